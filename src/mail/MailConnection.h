@@ -1,0 +1,47 @@
+#pragma once
+// The one interface through which the checking engine reaches the mail
+// store of an account. Connections are made and used by the checking thread;
+// the only call from another thread is Disconnect, during a stop, which must
+// make a blocked operation fail at once.
+
+#include <cstdint>
+#include <string>
+
+struct TalqElement;
+
+namespace qnf {
+
+class MailMessage;
+
+class MailConnection {
+ public:
+  // `accountElement` is the EMAIL_ACCOUNT element; not owned, read only by
+  // the constructors. `clientOwner` is handed to the protocol client; the
+  // checking engine gives none.
+  MailConnection(void *clientOwner, TalqElement *accountElement)
+      : ClientOwner(clientOwner), AccountElement(accountElement) {}
+  virtual ~MailConnection() = default;
+  MailConnection(const MailConnection &) = delete;
+  MailConnection &operator=(const MailConnection &) = delete;
+
+  // In this order; see each implementation for its exchanges.
+  virtual bool Connect() = 0;
+  virtual std::int32_t MessageCount() = 0;                 // -1 on failure
+  virtual bool RetrieveHeader(MailMessage &message) = 0;
+  virtual bool Retrieve(MailMessage &message) = 0;
+  // Octets of the current message, -1 on failure. 64 bits so that a
+  // size of 2^31 or more never wraps negative.
+  virtual std::int64_t MessageSize() = 0;
+  virtual void Disconnect() = 0;
+  virtual void Next() = 0;
+  virtual bool Delete() = 0;                               // throws on failure
+
+  // Text of the last failure, one line; a later success does not clear it.
+  std::string LastError;
+
+ protected:
+  void *ClientOwner;
+  TalqElement *AccountElement;
+};
+
+}  // namespace qnf
