@@ -42,6 +42,8 @@ struct LanguageCase {
   Verdict Expected;
 };
 
+void PrintTo(const LanguageCase &c, std::ostream *out) { *out << c.Name; }
+
 class LanguageVerdictCases : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(LanguageVerdictCases, AppliesTheRulesThatAreOn) {

@@ -16,6 +16,8 @@ struct ListCase {
   Verdict Expected;
 };
 
+void PrintTo(const ListCase &c, std::ostream *out) { *out << c.Name; }
+
 class ListVerdictCases : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListVerdictCases, JudgesTheSender) {

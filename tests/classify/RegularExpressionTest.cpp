@@ -19,6 +19,8 @@ struct SearchCase {
   std::size_t Length;
 };
 
+void PrintTo(const SearchCase &c, std::ostream *out) { *out << c.Name; }
+
 class RegexSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(RegexSearch, FindsTheLeftmostMatch) {
@@ -57,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"TextBeforeNulIsSearched", "plain", "plain\0secret"s, true, 1, 5},
         // A pattern that begins with a bounded repeat: Boost's accept-any
         // rule reports a later start here; the leftmost one is at 2.
-        SearchCase{"LeadingBoundedRepeatLeftmost", "\\S{0,3}ab", "x.a.abo44", true, 1, 6},
+        SearchCase{"LeadingBoundedRepeatLeftmost", "\\S{0,3}ab", "x.a.abo44", true, 2, 5},
         // TextRules row 325 on a text where the accept-any rule finds nothing.
         SearchCase{"TextRules325",
                    "\\b\\S{0,20}(?:[^0-9][42](?:yo)?u|for-*you)(?:[.-]\\S{1,20})?\\@\\S{1,20}\\."
                    "(?:net|com|org|info)\\b",
-                   "for-youfoo.net4u<1foob2u.x@x.com", true, 18, 15}),
+                   "for-youfoo.net4u<1foob2u.x@x.com", true, 4, 29}),
     [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.Name); });
 
 TEST(RegularExpression, TooComplexMatchIsNoMatch) {

@@ -15,37 +15,38 @@
 namespace qnf {
 namespace {
 
-using Literals = std::vector<std::string>;
+using Groups = std::vector<std::vector<std::string>>;
 
 struct LiteralCase {
   const char *Pattern;
-  Literals Expected;  // sorted; empty: the pattern must always run
+  Groups Expected;  // sorted groups of sorted literals; none: always run
 };
 
 TEST(RequiredLiterals, ReadsTheLiteralsAPatternNeeds) {
   const LiteralCase cases[] = {
-      {"Free Money", {"free money"}},
-      {"\\bclick\\s+here\\b", {"click"}},
-      {"remove.{1,15}subject", {"subject"}},
-      {"(?:viagra|cialis)\\b", {"cialis", "viagra"}},
-      {"colou?r", {"color", "colour"}},
-      {"[Ff]org[oe]t.{0,25}[pP]assword", {"password"}},
-      {"&#\\d{1,3};", {"&#"}},
-      {"\\Qa.b\\E+", {"a.b"}},
-      {"https?\\:\\/\\/\\d+", {"http"}},
-      {"x{3}", {"xxx"}},
-      {"(?:ab){2,}", {"ab"}},
-      {"\\x41\\x42", {"ab"}},
-      {"\xc9T\xc9", {"\xc9t\xc9"}},
-      {"a(?=bc)", {"a"}},
-      {"(?#note)value", {"value"}},
+      {"Free Money", {{"free money"}}},
+      {"\\bclick\\s+here\\b", {{"click"}, {"here"}}},
+      {"remove.{1,15}subject", {{"remove"}, {"subject"}}},
+      {"(?:viagra|cialis)\\b", {{"cialis", "viagra"}}},
+      {"colou?r", {{"color", "colour"}}},
+      {"[Ff]org[oe]t.{0,25}[pP]assword", {{"forget", "forgot"}, {"password"}}},
+      {"&#\\d{1,3};", {{"&#"}, {";"}}},
+      {"\\Qa.b\\E+", {{"a."}, {"b"}}},
+      {"https?\\:\\/\\/\\d+", {{"http://", "https://"}}},
+      {"x{3}", {{"xxx"}}},
+      {"(?:ab){2,}", {{"ab"}}},
+      {"\\x41\\x42", {{"ab"}}},
+      {"\xc9T\xc9", {{"\xc9t\xc9"}}},
+      {"a(?=bc)", {{"a"}}},
+      {"(?#note)value", {{"value"}}},
+      {"(?:join|apply) .{0,10}today", {{"apply ", "join "}, {"today"}}},
+      {"[^abc]def?", {{"de", "def"}}},
       // Nothing certain: always run.
       {"", {}},
       {"^\\s*$", {}},
       {"\\d+", {}},
       {"a|\\w+", {}},
       {"(?:abc)?", {}},
-      {"[^abc]def?", {"de"}},
       {"(?x) a b c", {}},
       {"a{,3}", {}},
       {"(?<name>abc)", {}},
