@@ -53,6 +53,7 @@ TEST(RequiredLiterals, ReadsTheLiteralsAPatternNeeds) {
       {"[[:alpha:]]abc", {}},
       {"\\p{L}abc", {}},
       {"(\\w+)\\1", {}},
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)\\10", {{"abcdefghij"}}},
       {"abc)", {}},
       {"*abc", {}},
   };
@@ -87,6 +88,8 @@ void ExpectPrefilterSound(const Row *table, const char *name, const std::vector<
   std::vector<std::string> patterns;
   for (std::size_t row = 0; table[row].Pattern; ++row) patterns.emplace_back(table[row].Pattern);
   const PatternPrefilter prefilter(patterns);
+  std::vector<Groups> groups;
+  for (const auto &pattern : patterns) groups.push_back(RequiredLiterals(pattern));
   std::size_t skipped = 0, found = 0;
   RegularExpression re;
   for (const auto &text : texts) {
@@ -96,6 +99,16 @@ void ExpectPrefilterSound(const Row *table, const char *name, const std::vector<
       re.SetBuiltInPattern(patterns[row]);
       const bool hit = re.Search();
       found += hit;
+      if (hit) {
+        // The match itself holds a literal of every group.
+        const std::string match = FoldAsciiCase(text.substr(re.MatchPosition() - 1, re.MatchLength()));
+        for (const auto &group : groups[row]) {
+          bool any = false;
+          for (const auto &literal : group) any = any || match.find(literal) != std::string::npos;
+          EXPECT_TRUE(any) << name << " row " << row << " matched \"" << match << "\" without "
+                           << group.front();
+        }
+      }
       if (!candidates[row]) {
         ++skipped;
         EXPECT_FALSE(hit) << name << " row " << row << " was skipped but matches:\n" << text;

@@ -381,7 +381,11 @@ class Parser {
       default:
         break;
     }
-    if (c >= '1' && c <= '9') return Unknown();  // back-reference
+    if (c >= '1' && c <= '9') {
+      // A back-reference; its number may run on ("\10").
+      while (!AtEnd() && Peek() >= '0' && Peek() <= '9') ++Pos_;
+      return Unknown();
+    }
     int literal = EscapedLiteral(c);
     return Chars({Fold(static_cast<char>(literal))});
   }
