@@ -117,3 +117,27 @@ TEST(FileReplacer, WritesTheWholeTextWithPrivateMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoFolders, NothingIsWrittenOutsideTheGivenFolders) {
+  Configuration config;  // neither folder given
+  ConfigLoadStatus status = LoadConfiguration(config);
+  EXPECT_EQ(status.State, ConfigLoadState::Unusable);
+  ASSERT_NE(config.ConfigRoot, nullptr);
+  EXPECT_NE(TalqFindPath(config.ConfigRoot, "OPTIONS"), nullptr);
+  EXPECT_FALSE(SaveConfiguration(config));
+
+  TempFolder data;
+  config.DataFolder = data.Path();
+  EmailAccount account;
+  account.Description = "A";
+  account.Password = "pw";
+  PutEmailAccount(config, account);
+  ConfigSaveStatus saved = SaveConfiguration(config);
+  EXPECT_FALSE(saved);
+  EXPECT_NE(saved.Reason.find("no settings folder"), std::string::npos) << saved.Reason;
+  EXPECT_TRUE(EntriesBeginningWith(data.Path(), "qnf").empty());
+}
+
+}  // namespace
