@@ -109,5 +109,69 @@ TEST(MessageRobustness, MutatedMessagesLoadAndRoundTrip) {
   }
 }
 
+// Plain encoders, for the decoders to undo.
+std::string EncodeBase64(const std::string &bytes) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned v = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) v |= unsigned(static_cast<unsigned char>(bytes[i + 2]));
+    out += alphabet[(v >> 18) & 63];
+    out += alphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+std::string EncodeQuotedPrintable(const std::string &bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == '=' || u < 32 || u >= 127) {
+      out += '=';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST(MessageRobustness, BodyDecodersUndoTheirEncodings) {
+  Mutator random(7u);
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes(random.Below(300), '\0');
+    for (char &c : bytes) c = char(random.Below(256));
+
+    // Base64 broken into lines of any length, with CR LF, LF or blanks between.
+    const std::string encoded = EncodeBase64(bytes);
+    std::string folded;
+    for (std::size_t at = 0; at < encoded.size();) {
+      const std::size_t take = 1 + random.Below(80);
+      folded += encoded.substr(at, take);
+      at += take;
+      static const char *const breaks[] = {"\r\n", "\n", " ", "\t", ""};
+      folded += breaks[random.Below(5)];
+    }
+    ASSERT_EQ(DecodeBase64Body(folded), bytes) << folded;
+    ASSERT_EQ(DecodeBase64(encoded), bytes) << encoded;
+
+    // Quoted-printable with soft line breaks anywhere outside an =XX triple.
+    const std::string quoted = EncodeQuotedPrintable(bytes);
+    std::string soft;
+    for (std::size_t at = 0; at < quoted.size();) {
+      const std::size_t take = quoted[at] == '=' ? 3 : 1;
+      soft += quoted.substr(at, take);
+      at += take;
+      if (random.Below(10) == 0) soft += random.Below(2) ? "=\r\n" : "= \n";
+    }
+    ASSERT_EQ(DecodeQuotedPrintableBody(soft), bytes) << soft;
+  }
+}
+
 }  // namespace
 }  // namespace qnf
