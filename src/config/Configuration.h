@@ -1,0 +1,99 @@
+// The configuration store: the document of accounts and options, kept in
+// "qnfConf.dat" in the data folder as formatted XML text with every byte
+// combined with a scramble byte, and the writers that change it.
+//
+// The document belongs to the interface thread: load, change and save it
+// there only. Readers (the checking thread included) use the look-ups of
+// xml/TalqXML.h on ConfigRoot; passwords are plain in memory, so
+// GetAttributeText(account, "PASSWORD") gives the password itself. In the
+// file every non-empty PASSWORD value is protected (see PasswordVault.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "xml/TalqXML.h"
+
+namespace qnf {
+
+constexpr char kConfigFileName[] = "qnfConf.dat";
+// XOR byte of the file: a control character other than TAB, LF and CR, so
+// it never occurs in a text that SaveConfiguration accepts.
+constexpr unsigned char kScrambleByte = 0x17;
+// The VENDOR attribute of QNF_CONFIGURATION, written once at first run.
+constexpr char kVendorText[] = "Quenfold Project";
+
+struct Configuration {
+  TalqElement *ConfigDocument = nullptr;  // the document root; owned
+  TalqElement *ConfigRoot = nullptr;      // its QNF_CONFIGURATION element
+  std::string DataFolder;      // holds qnfConf.dat
+  std::string SettingsFolder;  // holds the password key file
+
+  Configuration() = default;
+  Configuration(std::string dataFolder, std::string settingsFolder)
+      : DataFolder(std::move(dataFolder)), SettingsFolder(std::move(settingsFolder)) {}
+  ~Configuration();
+  Configuration(const Configuration &) = delete;
+  Configuration &operator=(const Configuration &) = delete;
+
+  // Releases the document (ConfigDocument and ConfigRoot become null).
+  void Reset();
+  // DataFolder/qnfConf.dat; empty while DataFolder is empty.
+  std::string FilePath() const;
+};
+
+enum class ConfigLoadState {
+  Loaded,    // the file was read as it stood
+  FirstRun,  // there was no file: the first-run document was made and saved
+  SetAside,  // the file could not be used; it was renamed to SetAsidePath
+             // and the first-run document was made and saved
+  Recovered, // the file ended before its document was complete: what could
+             // be read is loaded and saved, the file was renamed to SetAsidePath
+  Unusable,  // the file could not be used nor set aside (or there is no
+             // data folder): a usable document (the first-run one, or what
+             // could be read) is in memory only and nothing was saved, so
+             // the file stays as it is until the next save replaces it
+};
+
+struct ConfigLoadStatus {
+  ConfigLoadState State = ConfigLoadState::Loaded;
+  std::string Reason;        // why the file was not used as it stood
+  std::string SetAsidePath;  // the new name of the file (SetAside, Recovered)
+  bool Saved = true;         // FirstRun, SetAside, Recovered: whether the new file was written
+  std::string SaveError;     // ... and why not
+  // Things the user should hear about although the file loaded, e.g. a
+  // password that could not be decrypted and now reads as empty.
+  std::vector<std::string> Notices;
+
+  // A text for the interface to show; empty when there is nothing to say.
+  std::string Message() const;
+};
+
+struct ConfigSaveStatus {
+  bool Ok = false;
+  std::string Reason;  // why the file was not written; the old file is intact
+  explicit operator bool() const { return Ok; }
+};
+
+// Releases a document already held, then reads DataFolder/qnfConf.dat.
+// Without a file it makes the first-run document (QNF_CONFIGURATION with
+// VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument and ConfigRoot always hold a usable document
+// with a QNF_CONFIGURATION element, whatever the file held; the status says
+// what happened. Protected passwords are turned back into plain ones.
+ConfigLoadStatus LoadConfiguration(Configuration &config);
+
+// Writes the document, formatted and scrambled, passwords protected, to a
+// temporary file in DataFolder and renames it over qnfConf.dat, so a failed
+// save leaves the old file whole. Refuses (and writes nothing) when an
+// attribute value holds a double quote other than its surrounding pair, a
+// control character or the scramble byte, when the key file cannot be used,
+// or when the document has no QNF_CONFIGURATION element.
+ConfigSaveStatus SaveConfiguration(const Configuration &config);
+
+// Combines every byte up to the terminating zero with kScrambleByte, in
+// place; returns the number of bytes changed. Scrambles and unscrambles.
+size_t ScrambleText(char *lpszText);
+
+}  // namespace qnf
