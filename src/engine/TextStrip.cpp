@@ -11,7 +11,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::string StripTags(const std::string &text) {
-  const std::size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+  const std::size_t end = text.size();
   std::string out;
   out.reserve(text.size());
   std::size_t from = 0;
@@ -32,7 +32,7 @@ std::string StripTags(const std::string &text) {
 }
 
 std::string StripCharacterReferences(const std::string &text) {
-  const std::size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+  const std::size_t end = text.size();
   // The kept text grows one character at a time and never holds a
   // reference; a reference can only be completed by a ";", and then it is
   // the one ending there. References never overlap (none holds "&", "#" or
@@ -52,7 +52,6 @@ std::string StripCharacterReferences(const std::string &text) {
     const std::size_t start = n - 3 - digits;
     if (out[start] == '&' && out[start + 1] == '#') out.resize(start);
   }
-  out.append(text, end, std::string::npos);
   return out;
 }
 

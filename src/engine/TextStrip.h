@@ -9,8 +9,7 @@
 // resumes where its deletion was, the reference loop also backs up far
 // enough to catch a reference formed across the join.
 //
-// Only the text before the first NUL byte is searched (as the matcher sees
-// it); what follows the NUL is kept unchanged.
+// NUL bytes are ordinary characters: the whole text is searched.
 
 #include <string>
 

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"EmptyPatternNeverMatches", "", "anything", false, 0, 0},
         SearchCase{"InvalidPatternNeverMatches", "(unclosed", "(unclosed", false, 0, 0},
         SearchCase{"InvalidFilterLine", "[z-a]", "abc", false, 0, 0},
-        SearchCase{"TextAfterNulIsNotSearched", "secret", "plain\0secret"s, false, 0, 0},
+        SearchCase{"TextAfterNulIsSearched", "secret", "plain\0secret"s, true, 7, 6},
+        SearchCase{"MatchAcrossNul", "n.s", "plain\0secret"s, true, 5, 3},
         SearchCase{"TextBeforeNulIsSearched", "plain", "plain\0secret"s, true, 1, 5},
         // A pattern that begins with a bounded repeat: Boost's accept-any
         // rule reports a later start here; the leftmost one is at 2.

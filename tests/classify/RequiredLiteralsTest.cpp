@@ -139,11 +139,12 @@ TEST(PatternPrefilter, MostBodyRowsHaveLiterals) {
   EXPECT_LT(always * 4, prefilter.Size());
 }
 
-TEST(PatternPrefilter, LooksOnlyBeforeNul) {
-  const PatternPrefilter prefilter({"secret", "plain"});
+TEST(PatternPrefilter, LooksPastNul) {
+  const PatternPrefilter prefilter({"secret", "plain", "absent"});
   const std::vector<bool> candidates = prefilter.Candidates(std::string("PLAIN\0secret", 12));
-  EXPECT_FALSE(candidates[0]);
+  EXPECT_TRUE(candidates[0]);
   EXPECT_TRUE(candidates[1]);
+  EXPECT_FALSE(candidates[2]);
 }
 
 }  // namespace

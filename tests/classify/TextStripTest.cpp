@@ -46,7 +46,7 @@ TEST(TextStrip, DeletesTagsThenReferences) {
       {"ReferenceFormedAcrossJoin", "&#&#38;38;", ""},
       {"ReferenceFormedAcrossTag", "&#<i>65;", ""},
       {"TagsGoFirst", "<&#60;>x", "x"},
-      {"NulStopsTheSearch", "a<b>c\0<d>&#65;"s, "ac\0<d>&#65;"s},
+      {"NulDoesNotStopTheSearch", "a<b>c\0<d>&#65;"s, "ac\0"s},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(StrippedText(c.Body), c.Expected) << c.Name;

@@ -19,9 +19,7 @@ PatternPrefilter::PatternPrefilter(const std::vector<std::string> &patterns) {
 }
 
 std::vector<bool> PatternPrefilter::Candidates(const std::string &text) const {
-  const auto nul = text.find('\0');
-  const std::vector<bool> found =
-      Scanner_.Scan(FoldAsciiCase(nul == std::string::npos ? text : text.substr(0, nul)));
+  const std::vector<bool> found = Scanner_.Scan(FoldAsciiCase(text));
   std::vector<bool> candidate(Literals_.size(), false);
   for (std::size_t i = 0; i < Literals_.size(); ++i) {
     bool every = true;

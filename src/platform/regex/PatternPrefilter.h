@@ -20,7 +20,7 @@ class PatternPrefilter {
   explicit PatternPrefilter(const std::vector<std::string> &patterns);
 
   // candidate[i] is false only when pattern i cannot match `text` as the
-  // matcher sees it (up to the first NUL byte).
+  // matcher sees it (the whole text, NUL bytes included).
   std::vector<bool> Candidates(const std::string &text) const;
 
   // Pattern i is always a candidate (nothing is known of its literals).

@@ -7,15 +7,6 @@
 
 namespace qnf {
 
-namespace {
-
-std::string CutAtNul(const std::string &text) {
-  const auto nul = text.find('\0');
-  return nul == std::string::npos ? text : text.substr(0, nul);
-}
-
-}  // namespace
-
 boost::regex::flag_type RegularExpression::SyntaxOptions() {
   // Perl syntax already takes escapes inside sets, character classes,
   // intervals and back-references, and never collates by locale.
@@ -49,13 +40,9 @@ void RegularExpression::SetBuiltInPattern(const std::string &pattern) {
   Stale_ = true;
 }
 
-void RegularExpression::SetText(const std::string &text) { Text_ = CutAtNul(text); }
+void RegularExpression::SetText(const std::string &text) { Text_ = text; }
 
-void RegularExpression::SetText(std::string &&text) {
-  Text_ = std::move(text);
-  const auto nul = Text_.find('\0');
-  if (nul != std::string::npos) Text_.resize(nul);
-}
+void RegularExpression::SetText(std::string &&text) { Text_ = std::move(text); }
 
 const boost::regex *RegularExpression::Compiled() {
   if (Stale_) {

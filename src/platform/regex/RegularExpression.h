@@ -8,7 +8,8 @@
 // - A pattern is compiled when it is next used, once per change of pattern.
 // - An empty pattern, or one that does not compile, never matches: Search()
 //   gives false and Count() 0; nothing is raised or reported.
-// - The text is copied and matched only up to its first NUL byte.
+// - The text is copied and matched whole: a NUL byte is an ordinary
+//   character, so nothing after one escapes the rules.
 // - A search finds the leftmost match (Boost's default match rules; the
 //   "accept any match" rule is never used, as it can skip start positions).
 // - When Boost gives up on a match as too complex or out of stack, the
@@ -38,7 +39,7 @@ class RegularExpression {
   void SetBuiltInPattern(const std::string &pattern);
   const std::string &Pattern() const { return Pattern_; }
 
-  // Copies the text up to (not including) its first NUL byte.
+  // Copies the whole text, NUL bytes included.
   void SetText(const std::string &text);
   void SetText(std::string &&text);
   const std::string &Text() const { return Text_; }
