@@ -75,6 +75,7 @@ TEST_F(MAPIConnectionStore, CheckReadsTheUnreadMessagesAndMarksThemRead) {
       EXPECT_TRUE(message.Recipients.empty());
       EXPECT_EQ(message.CharSet, "");
       EXPECT_TRUE(message.MessageParts.empty());
+      EXPECT_EQ(message.RawBody(), "");
     }
     connection.Next();  // past the end: the third stays current
     EXPECT_STREQ(connection.Session.CurrentMessageId, kThird);
@@ -90,6 +91,19 @@ TEST_F(MAPIConnectionStore, CheckReadsTheUnreadMessagesAndMarksThemRead) {
   MAPIConnection second(nullptr, AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(second.Connect());
   EXPECT_EQ(second.MessageCount(), 0);
+}
+
+TEST_F(MAPIConnectionStore, ReadMessageIsStoredWithWhatItCarries) {
+  MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  ASSERT_TRUE(connection.Connect());
+  ASSERT_EQ(connection.MessageCount(), 3);
+  connection.Next();
+  MailMessage message;
+  ASSERT_TRUE(connection.Retrieve(message));
+  const std::string saved = message.SaveToString();
+  EXPECT_NE(saved.find("Subject: Lunch on Friday\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("alice@example.org"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\n\r\nShall we meet at noon?\r\nAlice\r\n"), std::string::npos) << saved;
 }
 
 TEST_F(MAPIConnectionStore, DeleteMovesTheMessageIntoTrash) {
