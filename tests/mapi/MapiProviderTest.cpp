@@ -275,6 +275,33 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(ProviderTest, FilesMovedByAnotherProgramDuringAWalk) {
+  const MapiSessionHandle session = Open();
+  char id[kLongMessageIdSize];
+  ASSERT_EQ(P.FindNext(session, 0, nullptr, nullptr, MAPI_LONG_MSGID | MAPI_UNREAD_ONLY, 0, id),
+            SUCCESS_SUCCESS);
+  ASSERT_STREQ(id, kFirst);
+  // Another client reads the current message and a new one is delivered.
+  fs::rename(Maildir + "/new/" + kFirst, Maildir + "/cur/" + kFirst + ":2,S");
+  Place("plain.eml", "new/1700000001.Z.host");
+
+  MapiMessage *message = nullptr;
+  ASSERT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, &message), SUCCESS_SUCCESS);
+  EXPECT_EQ(message->Flags & MAPI_UNREAD, 0u) << "it was read by the other client";
+  P.FreeBuffer(message);
+  EXPECT_EQ(Names("cur"), (std::vector<std::string>{std::string(kFirst) + ":2,S",
+                                                    std::string(kSecond) + ":2,F",
+                                                    std::string(kRead) + ":2,S"}));
+  // A message the listing still has in new/ was moved to cur/ by the other
+  // client: deleting finds it all the same.
+  fs::rename(Maildir + "/new/" + kThird, Maildir + "/cur/" + kThird + ":2,");
+  EXPECT_EQ(P.DeleteMail(session, 0, kThird, 0, 0), SUCCESS_SUCCESS);
+  EXPECT_EQ(Names(".Trash/cur"), std::vector<std::string>{std::string(kThird) + ":2,"});
+  EXPECT_EQ(Walk(session, MAPI_LONG_MSGID | MAPI_UNREAD_ONLY),
+            (std::vector<std::string>{"1700000001.Z.host", kSecond}));
+  P.Logoff(session, 0, 0, 0);
+}
+
 TEST_F(ProviderTest, BrokenMaildirEntriesArePassedOver) {
   fs::create_directories(Maildir + "/cur/1600000000.folder:2,");
   WriteFile(Maildir + "/new/.hidden", "From: a@b\n\nx\n");
