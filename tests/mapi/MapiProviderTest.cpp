@@ -356,6 +356,18 @@ TEST_F(ProviderTest, ReadOnlyStoreKeepsTheMessageUnread) {
   P.Logoff(session, 0, 0, 0);
 }
 
+TEST_F(ProviderTest, MarkingReadNeverReplacesAnotherFile) {
+  // A broken Maildir holds the name the read message would take.
+  WriteFile(Maildir + "/cur/" + kFirst + ":2,S", "another message");
+  const MapiSessionHandle session = Open();
+  MapiMessage *message = nullptr;
+  EXPECT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, &message), MAPI_E_FAILURE);
+  EXPECT_EQ(message, nullptr);
+  EXPECT_EQ(ReadWholeFile(Maildir + "/cur/" + kFirst + ":2,S"), "another message");
+  EXPECT_TRUE(fs::exists(Maildir + "/new/" + kFirst));
+  P.Logoff(session, 0, 0, 0);
+}
+
 TEST_F(MaildirFixture, ProfileNamesForTheWizard) {
   WriteProfiles("Local=" + Maildir + "\nbad line\nArchive=/srv/mail\nLocal=/other\n");
   std::vector<std::string> names{"stale"};
