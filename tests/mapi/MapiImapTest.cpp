@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TestFiles.h"
 #include "mail/MAPIConnection.h"
 #include "platform/message/MailMessage.h"
 #include "support/DovecotServer.h"
@@ -106,9 +106,9 @@ TEST(MapiAndImap, ReadMarksOfTheCheckAreImapSeenFlags) {
   ASSERT_TRUE(ok);
   EXPECT_EQ(before.SeenFlags(), (std::vector<std::string>{"unseen", "seen", "unseen", "unseen"}));
 
-  TempFolder settings;
-  setenv("XDG_CONFIG_HOME", settings.Path.c_str(), 1);
-  WriteFile(settings.Path + "/quenfold/mapi-profiles", "Alice=" + server.MaildirOf("alice") + "\n");
+  test::TempDir settings{"qnf-mapi"};
+  setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+  WriteFile(settings.Path() + "/quenfold/mapi-profiles", "Alice=" + server.MaildirOf("alice") + "\n");
   TalqDocument root(TalqNewRoot());
   TalqElement *account = TalqAppendElement(root.get(), "EMAIL_ACCOUNT", 0, 4);
   TalqAppendAttribute(account, "MAPI_PROFILE", "\"Alice\"", 4);

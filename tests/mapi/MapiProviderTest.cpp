@@ -131,7 +131,7 @@ TEST_F(ProviderTest, NoProfileFileAndNoSettingsFolder) {
   MapiSessionHandle session = 0;
   EXPECT_EQ(P.Logon(0, "", "", 0x43, 0, &session), MAPI_E_LOGON_FAILURE);
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  setenv("HOME", (Temp.Path + "/home").c_str(), 1);
+  setenv("HOME", (Temp.Path() + "/home").c_str(), 1);
   EXPECT_EQ(P.Logon(0, "Local", "", 0x43, 0, &session), MAPI_E_LOGON_FAILURE);
   EXPECT_EQ(P.Logon(0, "Local", "", 0x43, 0, nullptr), MAPI_E_FAILURE);
 }
@@ -184,7 +184,7 @@ TEST_F(ProviderTest, BadSessionAndBadIdentifiers) {
   EXPECT_EQ(P.Logoff(0, 0, 0, 0), MAPI_E_INVALID_SESSION);
 
   const MapiSessionHandle session = Open();
-  WriteFile(Temp.Path + "/outside", "From: x@y\n\nsecret\n");
+  WriteFile(Temp.Path() + "/outside", "From: x@y\n\nsecret\n");
   for (const char *bad : {"", "../../outside", "new/1700000001.M1P1.host", "..", "nothing"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(P.ReadMail(session, 0, bad, MAPI_PEEK, 0, &message), MAPI_E_INVALID_MESSAGE);
@@ -192,7 +192,7 @@ TEST_F(ProviderTest, BadSessionAndBadIdentifiers) {
   }
   EXPECT_EQ(P.ReadMail(session, 0, nullptr, 0, 0, &message), MAPI_E_INVALID_MESSAGE);
   EXPECT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, nullptr), MAPI_E_FAILURE);
-  EXPECT_TRUE(fs::exists(Temp.Path + "/outside"));
+  EXPECT_TRUE(fs::exists(Temp.Path() + "/outside"));
   P.Logoff(session, 0, 0, 0);
 }
 
@@ -305,7 +305,7 @@ TEST_F(ProviderTest, FilesMovedByAnotherProgramDuringAWalk) {
 TEST_F(ProviderTest, BrokenMaildirEntriesArePassedOver) {
   fs::create_directories(Maildir + "/cur/1600000000.folder:2,");
   WriteFile(Maildir + "/new/.hidden", "From: a@b\n\nx\n");
-  fs::create_symlink(Temp.Path + "/nowhere", Maildir + "/new/1600000001.dangling");
+  fs::create_symlink(Temp.Path() + "/nowhere", Maildir + "/new/1600000001.dangling");
   fs::create_symlink(Maildir + "/new/" + kFirst, Maildir + "/new/1600000002.link");
   WriteFile(Maildir + "/new/1600000003.empty", "");
   const MapiSessionHandle session = Open();
