@@ -15,6 +15,7 @@
 #include "ui/Artwork.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompter.h"
+#include "ui/Resources.h"
 #include "ui/TfrmMain.h"
 
 #if __has_include("engine/ThreadCheckMsg.h")
@@ -49,6 +50,7 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent), mai
   aniChecking->setObjectName(QStringLiteral("aniChecking"));
   aniChecking->setFixedSize(37, 37);
   // FormCreate: the animation plays from creation on.
+  InitResources();
   checkingMovie = new QMovie(QStringLiteral(":/CHECKING_AVI"), QByteArray(), this);
   aniChecking->setMovie(checkingMovie);
   checkingMovie->start();
