@@ -1,0 +1,233 @@
+// The document tree: records, appending, cursor scans and releasing.
+#include <cstdlib>
+#include <cstring>
+
+#include "xml/TalqInternal.h"
+
+TalqElement *TalqNewRoot() {
+  auto *pRoot = static_cast<TalqElement *>(TalqAllocZeroed(1, sizeof(TalqElement)));
+  TalqInitElement(pRoot, nullptr, nullptr, 0);
+  return pRoot;
+}
+
+static void InitAdopting(TalqElement *pElement, TalqElement *pParent, char *lpszName,
+                         uint32_t bDeclaration) {
+  pElement->lpszName = lpszName;
+  pElement->nEntries = 0;
+  pElement->nCapacity = 0;
+  pElement->bDeclaration = bDeclaration;
+  pElement->pEntries = nullptr;
+  pElement->pParent = pParent;
+}
+
+void TalqInitElement(TalqElement *pElement, TalqElement *pParent, const char *lpszName,
+                     uint32_t bDeclaration) {
+  TALQ_REQUIRE(pElement);
+  InitAdopting(pElement, pParent, TalqStrDup(lpszName), bDeclaration);
+}
+
+void TalqMoveEntries(TalqEntry *pDest, TalqEntry *pSource, int32_t n) {
+  TALQ_REQUIRE(n >= 0);
+  if (n == 0) return;
+  TALQ_REQUIRE(pDest);
+  TALQ_REQUIRE(pSource);
+  for (int32_t i = 0; i < n; ++i) {
+    pDest[i].nKind = pSource[i].nKind;
+    pDest[i].pNode = pSource[i].pNode;
+    pSource[i].nKind = TalqEntryEmpty;
+    pSource[i].pNode = nullptr;
+  }
+}
+
+void TalqGrowEntries(TalqElement *pEntry, int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  TALQ_REQUIRE(pEntry->nCapacity <= INT32_MAX - nGrowBy);
+  int32_t nCapacity = pEntry->nCapacity + nGrowBy;
+  auto *pNew = static_cast<TalqEntry *>(TalqAllocZeroed(static_cast<size_t>(nCapacity), sizeof(TalqEntry)));
+  TalqMoveEntries(pNew, pEntry->pEntries, pEntry->nEntries);
+  std::free(pEntry->pEntries);
+  pEntry->pEntries = pNew;
+  pEntry->nCapacity = nCapacity;
+}
+
+// Makes room for one more entry and returns its slot (not yet counted).
+static TalqEntry *NextSlot(TalqElement *pEntry, int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  if (pEntry->nEntries == pEntry->nCapacity) TalqGrowEntries(pEntry, nGrowBy);
+  return &pEntry->pEntries[pEntry->nEntries];
+}
+
+TalqElement *TalqAdoptElement(TalqElement *pEntry, char *lpszName, uint32_t bDeclaration, int nGrowBy) {
+  TalqEntry *pSlot = NextSlot(pEntry, nGrowBy);
+  auto *pNode = static_cast<TalqElement *>(TalqAllocZeroed(1, sizeof(TalqElement)));
+  InitAdopting(pNode, pEntry, lpszName, bDeclaration);
+  pSlot->nKind = TalqEntryElement;
+  pSlot->pElement = pNode;
+  ++pEntry->nEntries;
+  return pNode;
+}
+
+TalqAttribute *TalqAdoptAttribute(TalqElement *pEntry, char *lpszName, char *lpszValue, int nGrowBy) {
+  TalqEntry *pSlot = NextSlot(pEntry, nGrowBy);
+  auto *pNode = static_cast<TalqAttribute *>(TalqAllocZeroed(1, sizeof(TalqAttribute)));
+  pNode->lpszName = lpszName;
+  pNode->lpszValue = lpszValue;
+  pSlot->nKind = TalqEntryAttribute;
+  pSlot->pAttribute = pNode;
+  ++pEntry->nEntries;
+  return pNode;
+}
+
+TalqText *TalqAdoptText(TalqElement *pEntry, char *lpszText, int nGrowBy) {
+  TalqEntry *pSlot = NextSlot(pEntry, nGrowBy);
+  auto *pNode = static_cast<TalqText *>(TalqAllocZeroed(1, sizeof(TalqText)));
+  pNode->lpszText = lpszText;
+  pSlot->nKind = TalqEntryText;
+  pSlot->pText = pNode;
+  ++pEntry->nEntries;
+  return pNode;
+}
+
+static bool IsTableRow(const TalqDelimiters *pDelimiters) {
+  for (const TalqDelimiters *pRow = TalqDelimiterTable(); pRow->lpszOpen; ++pRow)
+    if (pRow == pDelimiters) return true;
+  return false;
+}
+
+TalqVerbatim *TalqAdoptVerbatim(TalqElement *pEntry, char *lpszText, const TalqDelimiters *pDelimiters,
+                                int nGrowBy) {
+  TALQ_REQUIRE(pDelimiters);
+  // Verbatim nodes point into the fixed table and never release their
+  // delimiters, so only its rows may be used.
+  TALQ_REQUIRE(IsTableRow(pDelimiters));
+  TalqEntry *pSlot = NextSlot(pEntry, nGrowBy);
+  auto *pNode = static_cast<TalqVerbatim *>(TalqAllocZeroed(1, sizeof(TalqVerbatim)));
+  pNode->lpszOpen = pDelimiters->lpszOpen;
+  pNode->lpszText = lpszText;
+  pNode->lpszClose = pDelimiters->lpszClose;
+  pSlot->nKind = TalqEntryVerbatim;
+  pSlot->pVerbatim = pNode;
+  ++pEntry->nEntries;
+  return pNode;
+}
+
+TalqElement *TalqAppendElement(TalqElement *pEntry, const char *lpszName, uint32_t bDeclaration,
+                               int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  return TalqAdoptElement(pEntry, TalqStrDup(lpszName), bDeclaration, nGrowBy);
+}
+
+TalqAttribute *TalqAppendAttribute(TalqElement *pEntry, const char *lpszName, const char *lpszValue,
+                                   int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  return TalqAdoptAttribute(pEntry, TalqStrDup(lpszName), TalqStrDup(lpszValue), nGrowBy);
+}
+
+TalqText *TalqAppendText(TalqElement *pEntry, const char *lpszText, int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  return TalqAdoptText(pEntry, TalqStrDup(lpszText ? lpszText : ""), nGrowBy);
+}
+
+TalqVerbatim *TalqAppendVerbatim(TalqElement *pEntry, const char *lpszText,
+                                 const TalqDelimiters *pDelimiters, int nGrowBy) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(nGrowBy > 0);
+  return TalqAdoptVerbatim(pEntry, TalqStrDup(lpszText ? lpszText : ""), pDelimiters, nGrowBy);
+}
+
+TalqEntry *TalqNextEntry(TalqElement *pEntry, int32_t *pnIndex) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(pnIndex);
+  TALQ_REQUIRE(*pnIndex >= 0);
+  if (*pnIndex >= pEntry->nEntries) return nullptr;
+  return &pEntry->pEntries[(*pnIndex)++];
+}
+
+TalqElement *TalqNextElement(TalqElement *pEntry, int32_t *pnIndex) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(pnIndex);
+  TALQ_REQUIRE(*pnIndex >= 0);
+  for (int32_t i = *pnIndex; i < pEntry->nEntries; ++i) {
+    const TalqEntry &entry = pEntry->pEntries[i];
+    if (entry.nKind == TalqEntryElement && entry.pElement->lpszName) {
+      *pnIndex = i + 1;
+      return entry.pElement;
+    }
+  }
+  if (*pnIndex < pEntry->nEntries) *pnIndex = pEntry->nEntries;
+  return nullptr;
+}
+
+TalqAttribute *TalqNextAttribute(TalqElement *pEntry, int32_t *pnIndex) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(pnIndex);
+  TALQ_REQUIRE(*pnIndex >= 0);
+  for (int32_t i = *pnIndex; i < pEntry->nEntries; ++i) {
+    const TalqEntry &entry = pEntry->pEntries[i];
+    if (entry.nKind == TalqEntryAttribute && entry.pAttribute->lpszName) {
+      *pnIndex = i + 1;
+      return entry.pAttribute;
+    }
+  }
+  if (*pnIndex < pEntry->nEntries) *pnIndex = pEntry->nEntries;
+  return nullptr;
+}
+
+void TalqFreeAttribute(TalqAttribute *pAttribute) {
+  TALQ_REQUIRE(pAttribute);
+  std::free(pAttribute->lpszName);
+  std::free(pAttribute->lpszValue);
+  pAttribute->lpszName = nullptr;
+  pAttribute->lpszValue = nullptr;
+}
+
+void TalqFreeText(TalqText *pText) {
+  TALQ_REQUIRE(pText);
+  std::free(pText->lpszText);
+  pText->lpszText = nullptr;
+}
+
+void TalqFreeVerbatim(TalqVerbatim *pVerbatim) {
+  TALQ_REQUIRE(pVerbatim);
+  std::free(pVerbatim->lpszText);
+  pVerbatim->lpszText = nullptr;
+}
+
+void TalqFreeEntry(TalqEntry *pEntry) {
+  if (!pEntry || pEntry->nKind == TalqEntryEmpty) return;
+  switch (pEntry->nKind) {
+    case TalqEntryAttribute: TalqFreeAttribute(pEntry->pAttribute); break;
+    case TalqEntryElement: TalqClearElement(pEntry->pElement); break;
+    case TalqEntryText: TalqFreeText(pEntry->pText); break;
+    case TalqEntryVerbatim: TalqFreeVerbatim(pEntry->pVerbatim); break;
+    default: break;
+  }
+  std::free(pEntry->pNode);
+  pEntry->pNode = nullptr;
+  pEntry->nKind = TalqEntryEmpty;
+}
+
+void TalqClearElement(TalqElement *pEntry) {
+  TALQ_REQUIRE(pEntry);
+  for (int32_t i = 0; i < pEntry->nEntries; ++i) TalqFreeEntry(&pEntry->pEntries[i]);
+  pEntry->nEntries = 0;
+  pEntry->nCapacity = 0;
+  std::free(pEntry->pEntries);
+  pEntry->pEntries = nullptr;
+  std::free(pEntry->lpszName);
+  pEntry->lpszName = nullptr;
+}
+
+void TalqFreeElement(TalqElement *pEntry) {
+  TALQ_REQUIRE(pEntry);
+  // Freeing an element that a parent still holds would leave the parent
+  // pointing at released memory.
+  TALQ_REQUIRE(pEntry->pParent == nullptr);
+  TalqClearElement(pEntry);
+  std::free(pEntry);
+}
