@@ -91,10 +91,7 @@ bool MAPIConnection::Retrieve(MailMessage &message) {
     message.From.Address = Text(read.Originator->Address);
   }
   message.Subject = Text(read.Subject);
-  const std::string noteText = Text(read.NoteText);
-  message.Body = Lines(noteText);
-  // The body octets are what a saved message file holds.
-  message.SetRawBody(noteText);
+  message.Body = Lines(Text(read.NoteText));
   message.ContentType = "text/plain";
   message.Date = 0;
   Session.FreeMessage();

@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +17,15 @@ extern char **environ;
 
 namespace qnf {
 namespace {
+
+// Process descriptors through the system calls themselves: the C library's
+// header for them cannot be used from C++ here.
+int OpenPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+void SendSignal(pid_t pid, int pidFd, int signal) {
+  if (pidFd < 0 || ::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0) != 0)
+    ::kill(pid, signal);
+}
 
 std::string ErrorText(const char *what, int error) {
   return std::string(what) + ": " + std::strerror(error);
@@ -103,7 +112,7 @@ bool ChildProcess::Start(const std::vector<std::string> &argv) {
   Pid = pid;
   // Until it is reaped the child's number cannot be reused, so the
   // descriptor names our child for sure.
-  PidFd = ::pidfd_open(pid, 0);
+  PidFd = OpenPidFd(pid);
   return true;
 }
 
@@ -128,15 +137,9 @@ bool ChildProcess::Reap(std::chrono::milliseconds timeout) {
 
 void ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (Pid <= 0) return;
-  if (PidFd >= 0)
-    ::pidfd_send_signal(PidFd, SIGTERM, nullptr, 0);
-  else
-    ::kill(Pid, SIGTERM);
+  SendSignal(Pid, PidFd, SIGTERM);
   if (!Reap(grace)) {
-    if (PidFd >= 0)
-      ::pidfd_send_signal(PidFd, SIGKILL, nullptr, 0);
-    else
-      ::kill(Pid, SIGKILL);
+    SendSignal(Pid, PidFd, SIGKILL);
     int status = 0;
     while (::waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
     }

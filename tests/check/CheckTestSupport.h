@@ -1,0 +1,65 @@
+#pragma once
+// What the check tests share: a private temporary data folder and a
+// recorder of everything a check shows on the interface thread.
+
+#include <string>
+#include <vector>
+
+#include "engine/CheckHost.h"
+
+namespace qnf::test {
+
+// A fresh folder below the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder &) = delete;
+  TempFolder &operator=(const TempFolder &) = delete;
+  const std::string &Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Makes `folder` unwritable: mode 0555, or, for root (whom modes do not
+// stop), a plain file in its place.
+void MakeUnwritable(const std::string &folder);
+// Undoes MakeUnwritable: an empty, writable folder again.
+void MakeWritable(const std::string &folder);
+
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &text);
+// Names of the entries of a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string &folder);
+
+struct LogLine {
+  std::string Text;  // without the time prefix
+  LogColour Colour;
+  friend bool operator==(const LogLine &a, const LogLine &b) {
+    return a.Text == b.Text && a.Colour == b.Colour;
+  }
+};
+
+// Records the calls; checks that each comes on the interface thread and
+// that every non-empty log line carries a "[HH:MM:SS] " prefix.
+class RecordingHost : public CheckHost {
+ public:
+  void ShowStatus(const std::string &text) override;
+  void ShowStep(const std::string &text) override;
+  void SetProgressMax(std::int32_t max) override;
+  void StepProgress() override;
+  void AppendLog(const std::string &line, LogColour colour) override;
+  void MessageStored(const StoredMessage &message) override;
+
+  std::vector<std::string> Statuses;
+  std::vector<std::string> Steps;
+  std::int32_t ProgressMax = -1;
+  std::int32_t ProgressPosition = 0;
+  std::vector<LogLine> Log;
+  std::vector<StoredMessage> Stored;
+  std::vector<std::string> Faults;  // broken prefixes and the like
+};
+
+}  // namespace qnf::test
