@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "config/OptionsValues.h"
+#include "platform/os/FileVersion.h"
 #include "ui/Artwork.h"
 #include "ui/AutostartEntry.h"
 #include "ui/ClientLauncher.h"
@@ -49,14 +50,7 @@ namespace {
 // the program's version.
 const QString kMakerSite = QStringLiteral("https://www.marrowby.example");
 constexpr int kIdRole = Qt::UserRole;
-
-QString VersionText() {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg(QNF_VERSION_MAJOR)
-      .arg(QNF_VERSION_MINOR)
-      .arg(QNF_VERSION_PATCH)
-      .arg(QNF_VERSION_TWEAK);
-}
+constexpr std::int64_t kMaxListedMessages = 2000;
 
 QAction *NewAction(QObject *owner, const char *name, const QString &caption,
                    const QString &hint = QString()) {
@@ -89,7 +83,10 @@ bool ParseInteger(const std::string &text, std::int64_t *value) {
 }  // namespace
 
 TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
-    : QMainWindow(parent), folders_(folders), config_(folders.Data, folders.Settings) {
+    : QMainWindow(parent),
+      folders_(folders),
+      config_(folders.Data, folders.Settings),
+      store_(folders.Data) {
   frmMain = this;
   dispatcher_ = new QtDispatcher(this);
   // Only this window's own close ends the program: a dialog that closes
@@ -473,7 +470,30 @@ void TfrmMain::FormShow() {
   }
 }
 
-void TfrmMain::PrepareMessageStore() {}
+namespace {
+// Leaves the table component closed on its way out, whatever happened.
+struct ClosedAfter {
+  Table &table;
+  ~ClosedAfter() { table.Close(); }
+};
+}  // namespace
+
+void TfrmMain::PrepareMessageStore() {
+  store_.CreateTables();
+  Table &table = store_.DbTable();
+  ClosedAfter closed{table};
+  table.Open();
+  const std::int64_t count = table.RecordCount();
+  table.Close();
+  // More than 2000 intercepted messages: the list starts afresh. The seen
+  // identifiers stay, and so do the message files.
+  if (count > kMaxListedMessages) table.EmptyTable();
+
+  table.Open();
+  lblSpamCount->setText(QString::number(table.RecordCount()));
+  for (bool more = table.First(); more; more = table.Next())
+    AddMessageRow(MessageStore::ReadRecord(table));
+}
 
 void TfrmMain::closeEvent(QCloseEvent *event) {
   // A check dialog owns a running worker; the window cannot go before it.
@@ -685,7 +705,8 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::ProductUpdate1Click() {
-  QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/update/?") + VersionText()));
+  QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/update/?") +
+                                 ToDisplay(GetFileVersionText(folders_.Program))));
 }
 
 void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }

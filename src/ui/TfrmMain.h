@@ -10,6 +10,7 @@
 
 #include "config/Configuration.h"
 #include "engine/CheckHost.h"
+#include "engine/MessageStore.h"
 #include "ui/ConfigurationHost.h"
 
 class QAction;
@@ -52,6 +53,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   const std::deque<std::string> &MessageIds() const { return MessageIds_; }
 
   const MainFolders &Folders() const { return folders_; }
+  MessageStore &Store() { return store_; }
   QtDispatcher &Dispatcher() { return *dispatcher_; }
 
   // ---- ConfigurationHost
@@ -128,6 +130,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
 
   MainFolders folders_;
   Configuration config_;
+  MessageStore store_;
   std::deque<std::string> MessageIds_;
   QtDispatcher *dispatcher_;
   QString pendingNotice_;

@@ -17,6 +17,7 @@
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
+#include "engine/MessageStore.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
@@ -104,6 +105,13 @@ class MainWindowTest : public QObject {
 
     main.show();
     QVERIFY(main.Shown);
+    qnf::Table &table = main.Store().DbTable();
+    QCOMPARE(table.TableName(), std::string("MS150"));
+    QVERIFY(!table.Active());
+    QVERIFY(table.Exists());
+    table.SetTableName("MS160");
+    QVERIFY(table.Exists());
+    table.SetTableName("MS150");
     QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("0"));
     QCOMPARE(main.findChild<QTreeWidget *>("listMessages")->topLevelItemCount(), 0);
     QVERIFY(main.MessageIds().empty());
@@ -111,6 +119,85 @@ class MainWindowTest : public QObject {
     QVERIFY(!TimerOf(main)->isActive());
     QVERIFY(!qnf::AutostartEntry::Exists());
     QVERIFY(boxes.Seen.isEmpty());
+  }
+
+  void listIsFilledNewestFirst() {
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      // 45292.5 is 2024-01-01 12:00; 45293.0 is midnight of the next day.
+      table.Append({std::string("id-old"), std::string("a@x"), std::string("first"), 45292.5,
+                    std::string("1,024"), std::string("me@x")});
+      table.Append({std::string("id-new"), std::string("b@x"), std::string("second"), 45293.0,
+                    std::string("2,048"), std::string("me@x")});
+      table.Close();
+    }
+    TfrmMain main(folders.Folders());
+    main.show();
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QString("b@x"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("second"));
+    QCOMPARE(list->topLevelItem(0)->text(3), QString("2,048"));
+    QCOMPARE(list->topLevelItem(1)->text(1), QString("first"));
+    QVERIFY(list->topLevelItem(1)->text(2).contains("12"));     // a time of day is shown
+    QVERIFY(!list->topLevelItem(0)->text(2).contains(":"));   // midnight shows the date alone
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(), QByteArray("id-new"));
+    QCOMPARE(main.MessageIds(), (std::deque<std::string>{"id-new", "id-old"}));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("2"));
+    QCOMPARE(list->headerItem()->text(2), QString("Sent Date"));
+
+    // A stored message goes on top and counts.
+    qnf::StoredMessage stored;
+    stored.Id = "id-third";
+    stored.From = "c@x";
+    stored.Subject = "third";
+    stored.Size = "3,000";
+    main.MessageStored(stored);
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(), QByteArray("id-third"));
+    QCOMPARE(main.MessageIds().front(), std::string("id-third"));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("3"));
+
+    // Shown again (restored from the tray): no second fill.
+    main.hide();
+    main.show();
+    QCOMPARE(list->topLevelItemCount(), 3);
+  }
+
+  void listTrimmedAbove2000_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("2000 kept") << 2000 << 2000;
+    QTest::newRow("2001 emptied") << 2001 << 0;
+  }
+  void listTrimmedAbove2000() {
+    QFETCH(int, records);
+    QFETCH(int, listed);
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open(true);
+      for (int i = 0; i < records; ++i)
+        table.Append({"id-" + std::to_string(i), std::string("from"), std::string("subject"), 45292.0,
+                      std::string("1"), std::string("to")});
+      table.Close();
+      store.RecordSeen("<seen@x>");
+    }
+    QDir().mkpath(folders.Data() + "/MsgStore");
+    QFile file(folders.Data() + "/MsgStore/id-0.eml");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    TfrmMain main(folders.Folders());
+    main.show();
+    QCOMPARE(main.findChild<QTreeWidget *>("listMessages")->topLevelItemCount(), listed);
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString::number(listed));
+    QVERIFY(main.Store().LookupSeen("<seen@x>"));  // MS160 is never trimmed
+    QVERIFY(file.exists());                        // nor are the message files
   }
 
   void fileSetAsideIsReportedOnce() {
