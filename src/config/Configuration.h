@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/TalqXML.h"
@@ -39,6 +40,7 @@ struct Configuration {
 
   // Releases the document (ConfigDocument and ConfigRoot become null).
   void Reset();
+  // DataFolder/qnfConf.dat; empty while DataFolder is empty.
   std::string FilePath() const;
 };
 
@@ -47,16 +49,19 @@ enum class ConfigLoadState {
   FirstRun,  // there was no file: the first-run document was made and saved
   SetAside,  // the file could not be used; it was renamed to SetAsidePath
              // and the first-run document was made and saved
-  Unusable,  // the file could not be used nor set aside: the first-run
-             // document is in memory only and nothing was saved, so that
+  Recovered, // the file ended before its document was complete: what could
+             // be read is loaded and saved, the file was renamed to SetAsidePath
+  Unusable,  // the file could not be used nor set aside (or there is no
+             // data folder): a usable document (the first-run one, or what
+             // could be read) is in memory only and nothing was saved, so
              // the file stays as it is until the next save replaces it
 };
 
 struct ConfigLoadStatus {
   ConfigLoadState State = ConfigLoadState::Loaded;
-  std::string Reason;        // why the file was not used (SetAside, Unusable)
-  std::string SetAsidePath;  // the new name of the file (SetAside)
-  bool Saved = true;         // FirstRun, SetAside: whether the new file was written
+  std::string Reason;        // why the file was not used as it stood
+  std::string SetAsidePath;  // the new name of the file (SetAside, Recovered)
+  bool Saved = true;         // FirstRun, SetAside, Recovered: whether the new file was written
   std::string SaveError;     // ... and why not
   // Things the user should hear about although the file loaded, e.g. a
   // password that could not be decrypted and now reads as empty.
@@ -73,7 +78,8 @@ struct ConfigSaveStatus {
 };
 
 // Releases a document already held, then reads DataFolder/qnfConf.dat.
-// Afterwards ConfigDocument and ConfigRoot always hold a usable document
+// Without a file it makes the first-run document (QNF_CONFIGURATION with
+// VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument and ConfigRoot always hold a usable document
 // with a QNF_CONFIGURATION element, whatever the file held; the status says
 // what happened. Protected passwords are turned back into plain ones.
 ConfigLoadStatus LoadConfiguration(Configuration &config);
@@ -89,39 +95,5 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config);
 // Combines every byte up to the terminating zero with kScrambleByte, in
 // place; returns the number of bytes changed. Scrambles and unscrambles.
 size_t ScrambleText(char *lpszText);
-
-// Makes the first-run document in memory: a new root, QNF_CONFIGURATION
-// with VENDOR, and the default OPTIONS. Used by LoadConfiguration (which
-// saves in between as the file's history wants); exposed for tests.
-void StartFirstRunDocument(Configuration &config);
-
-// ------------------------------------------------------------ accounts
-
-struct EmailAccount {
-  std::string Description;     // unique key, compared exactly
-  std::string Address;
-  int ServerType = 0;          // 0 POP3, 1 IMAP, 2 Hotmail/MSN, 3 MAPI
-  std::string IncomingServer;
-  std::string AccountName;
-  std::string Password;        // plain
-  std::string ServerPort;      // as typed
-  bool HasMapiProfile = false; // write MAPI_PROFILE (the wizard's profile list is not empty)
-  std::string MapiProfile;
-};
-
-// Appends a new EMAIL_ACCOUNT at the end of ConfigRoot with its attributes
-// in the stored order. When previousDescription is given, the account with
-// that DESCRIPTION is cleared first (so an edited account moves to the end).
-// Does not save. Returns the new element, or null without a ConfigRoot.
-TalqElement *PutEmailAccount(Configuration &config, const EmailAccount &account,
-                             const std::string *previousDescription = nullptr);
-// Clears the account with that DESCRIPTION; false when there is none.
-// Does not save.
-bool ClearEmailAccount(Configuration &config, const std::string &description);
-// The EMAIL_ACCOUNT with that DESCRIPTION, or null.
-TalqElement *FindEmailAccount(const Configuration &config, const std::string &description);
-// Reads an account element's attributes (missing ones as empty; a
-// SERVER_TYPE that is not a number reads as -1).
-EmailAccount ReadEmailAccount(const TalqElement *account);
 
 }  // namespace qnf
