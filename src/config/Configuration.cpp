@@ -90,7 +90,7 @@ bool IsStorableValue(const char *value, std::string &why) {
     const char quote = text[0];
     if (n < 2 || text[n - 1] != quote || text.find(quote, 1) != n - 1 ||
         text.find('"', 1) < n - 1) {
-      why = "holds a double quote";
+      why = quote == '"' ? "holds a double quote" : "holds a quote character";
       return false;
     }
     return true;
@@ -209,7 +209,10 @@ void Configuration::Reset() {
   ConfigRoot = nullptr;
 }
 
-std::string Configuration::FilePath() const { return DataFolder + "/" + kConfigFileName; }
+std::string Configuration::FilePath() const {
+  if (DataFolder.empty()) return std::string();
+  return DataFolder + "/" + kConfigFileName;
+}
 
 size_t ScrambleText(char *lpszText) {
   if (!lpszText) return 0;
@@ -252,6 +255,13 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
   ConfigLoadStatus status;
   config.Reset();
   const std::string path = config.FilePath();
+  if (path.empty()) {
+    status.State = ConfigLoadState::Unusable;
+    status.Reason = "no data folder was given";
+    StartDocument(config);
+    WriteOptions(config, OptionsValues());
+    return status;
+  }
 
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
@@ -338,6 +348,10 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
   ConfigSaveStatus status;
   if (!config.ConfigDocument || !config.ConfigRoot || !config.ConfigRoot->lpszName) {
     status.Reason = "there is no configuration document";
+    return status;
+  }
+  if (config.FilePath().empty()) {
+    status.Reason = "no data folder was given";
     return status;
   }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/TalqXML.h"
@@ -39,6 +40,7 @@ struct Configuration {
 
   // Releases the document (ConfigDocument and ConfigRoot become null).
   void Reset();
+  // DataFolder/qnfConf.dat; empty while DataFolder is empty.
   std::string FilePath() const;
 };
 
@@ -49,8 +51,9 @@ enum class ConfigLoadState {
              // and the first-run document was made and saved
   Recovered, // the file ended before its document was complete: what could
              // be read is loaded and saved, the file was renamed to SetAsidePath
-  Unusable,  // the file could not be used nor set aside: the first-run
-             // document is in memory only and nothing was saved, so that
+  Unusable,  // the file could not be used nor set aside (or there is no
+             // data folder): a usable document (the first-run one, or what
+             // could be read) is in memory only and nothing was saved, so
              // the file stays as it is until the next save replaces it
 };
 

@@ -112,6 +112,10 @@ bool PasswordVault::CreateKey(std::string &error) {
 
 bool PasswordVault::LoadKey(bool create, std::string &error) {
   if (loaded_) return true;
+  if (folder_.empty()) {
+    error = "no settings folder was given";
+    return false;
+  }
   if (!SodiumReady(error)) return false;
   struct stat info;
   if (::lstat(KeyFilePath().c_str(), &info) != 0 && errno == ENOENT) {
@@ -146,9 +150,10 @@ bool PasswordVault::Unprotect(const std::string &protectedValue, std::string &pl
   }
   if (!LoadKey(false, error)) return false;
   const std::string encoded = protectedValue.substr(sizeof kPrefix - 1);
-  std::vector<unsigned char> sealed(encoded.size());
+  std::vector<unsigned char> sealed(encoded.size() + 1);
   size_t length = 0;
-  if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &length,
+  if (encoded.empty() ||
+      sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &length,
                         nullptr, sodium_base64_VARIANT_URLSAFE_NO_PADDING) != 0 ||
       length < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
     error = "the protected value is damaged";

@@ -39,12 +39,32 @@ void TalqMoveEntries(TalqEntry *pDest, TalqEntry *pSource, int32_t n) {
   }
 }
 
+// Entry arrays are allocated in power-of-two sizes at or above the
+// capacity. The capacity still grows by nGrowBy as callers see it, but the
+// entries only move when the allocation is outgrown, so appending n entries
+// costs O(n) rather than the O(n * n / nGrowBy) of moving them at every
+// step, which a long flat file would turn into a hang.
+static int32_t AllocatedFor(int32_t nCapacity) {
+  if (nCapacity <= 0) return 0;
+  int32_t nAllocated = 8;
+  while (nAllocated < nCapacity) {
+    if (nAllocated > INT32_MAX / 2) return nCapacity;
+    nAllocated *= 2;
+  }
+  return nAllocated;
+}
+
 void TalqGrowEntries(TalqElement *pEntry, int nGrowBy) {
   TALQ_REQUIRE(pEntry);
   TALQ_REQUIRE(nGrowBy > 0);
   TALQ_REQUIRE(pEntry->nCapacity <= INT32_MAX - nGrowBy);
   int32_t nCapacity = pEntry->nCapacity + nGrowBy;
-  auto *pNew = static_cast<TalqEntry *>(TalqAllocZeroed(static_cast<size_t>(nCapacity), sizeof(TalqEntry)));
+  int32_t nAllocated = AllocatedFor(nCapacity);
+  if (pEntry->pEntries && nAllocated == AllocatedFor(pEntry->nCapacity)) {
+    pEntry->nCapacity = nCapacity;
+    return;
+  }
+  auto *pNew = static_cast<TalqEntry *>(TalqAllocZeroed(static_cast<size_t>(nAllocated), sizeof(TalqEntry)));
   TalqMoveEntries(pNew, pEntry->pEntries, pEntry->nEntries);
   std::free(pEntry->pEntries);
   pEntry->pEntries = pNew;

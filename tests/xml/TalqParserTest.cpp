@@ -173,14 +173,19 @@ TEST(Parser, DeeperNestingFailsWithItsOwnCode) {
   }
 }
 
+// A quarter of the siblings that a file of the largest size read can hold:
+// growing the entry array must not move every entry at each step (that
+// would not end in any reasonable time).
 TEST(Parser, LongFlatTextParses) {
+  const int32_t count = static_cast<int32_t>(TalqMaxFileSize / 16);
   std::string text = "<A>";
-  for (int i = 0; i < 20000; ++i) text += "<B x=\"" + std::to_string(i) + "\"/>";
+  text.reserve(TalqMaxFileSize / 4);
+  for (int32_t i = 0; i < count - 1; ++i) text += "<B/>";
   TalqDocument document = Parse(text);
   ASSERT_NE(document, nullptr);
   TalqElement *a = TalqFindPath(document.get(), "A");
-  EXPECT_EQ(a->nEntries, 20000);
-  EXPECT_EQ(a->nCapacity, 20000);
+  EXPECT_EQ(a->nEntries, count - 1);
+  EXPECT_EQ(a->nCapacity, (count - 1 + 4) / 5 * 5);
 }
 
 // Tokens, read one after another from one text.
