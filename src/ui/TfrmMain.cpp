@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -393,6 +394,15 @@ void TfrmMain::BuildWindow() {
   status->addWidget(dxStatusText);
   status->addWidget(dxBarStatic1);
 
+  // ---- the save dialog of the message commands
+  dlgSaveMail = new QFileDialog(this);
+  dlgSaveMail->setObjectName(QStringLiteral("dlgSaveMail"));
+  dlgSaveMail->setAcceptMode(QFileDialog::AcceptSave);
+  dlgSaveMail->setFileMode(QFileDialog::AnyFile);
+  dlgSaveMail->setDefaultSuffix(QStringLiteral("eml"));
+  dlgSaveMail->setNameFilters({QStringLiteral("EML Files (*.eml)"), QStringLiteral("TXT Files (*.txt)"),
+                               QStringLiteral("All FIles (*)")});
+
   // ---- timer and tray
   objTimer = new QTimer(this);
   objTimer->setObjectName(QStringLiteral("objTimer"));
@@ -623,6 +633,7 @@ void TfrmMain::StartCheck(const std::string &description) {
     TfrmMessage dialog(*this, this);
     frmMessage = &dialog;
     if (!description.empty()) dialog.AccountToCheck = description;
+    emit CheckDialogCreated(&dialog);
     dialog.exec();
     frmMessage = nullptr;
   }

@@ -14,6 +14,7 @@
 #include "ui/ConfigurationHost.h"
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -111,6 +112,10 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void sysTrayLeftBtnDblClick();
   void Exit2Click();
 
+ signals:
+  // A check dialog was made and is about to be shown (watchers, tests).
+  void CheckDialogCreated(qnf::TfrmMessage *dialog);
+
  protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
@@ -147,6 +152,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QLabel *dxStatusText, *dxBarStatic1;
   QMenu *menuAccounts, *meuMessagesList, *meuLog, *meuSysTray;
   QAction *Copy1;
+  QFileDialog *dlgSaveMail;
   QTimer *objTimer;
   QSystemTrayIcon *sysTray;
 };
