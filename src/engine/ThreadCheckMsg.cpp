@@ -51,6 +51,12 @@ bool ParseDecimal(const std::string &text, std::int32_t &value) {
   return true;
 }
 
+Dispatcher &RequireDispatcher(const CheckContext &context) {
+  if (!context.UiDispatcher || !context.Host || !context.Store)
+    throw std::invalid_argument("An account check needs a dispatcher, a host and a message store");
+  return *context.UiDispatcher;
+}
+
 std::string Path(const std::string &folder, const char *name) {
   if (folder.empty()) return name;
   return folder.back() == '/' ? folder + name : folder + "/" + name;
@@ -59,9 +65,7 @@ std::string Path(const std::string &folder, const char *name) {
 }  // namespace
 
 ThreadCheckMsg::ThreadCheckMsg(const CheckContext &context)
-    : WorkerThread(*context.UiDispatcher), Context(context), Message(new MailMessage) {
-  if (!Context.Host || !Context.Store)
-    throw std::invalid_argument("An account check needs a host and a message store");
+    : WorkerThread(RequireDispatcher(context)), Context(context), Message(new MailMessage) {
   Friends = ReadListFile(Path(Context.DataFolder, "qnfFriends.dat"));
   Rejecting = ReadListFile(Path(Context.DataFolder, "qnfRejecting.dat"));
   Filters = ReadListFile(Path(Context.DataFolder, "qnfFilters.dat"));

@@ -6,32 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace qnf::test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qnf-check-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void MakeUnwritable(const std::string &folder) {
   if (::geteuid() == 0) {
     std::filesystem::remove_all(folder);
-    WriteFile(folder, "not a folder\n");
+    WriteWholeFile(folder, "not a folder\n");
   } else {
     ::chmod(folder.c_str(), 0555);
   }
@@ -41,19 +23,6 @@ void MakeWritable(const std::string &folder) {
   if (std::filesystem::is_regular_file(folder)) std::filesystem::remove(folder);
   std::filesystem::create_directories(folder);
   ::chmod(folder.c_str(), 0755);
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<std::string> FolderEntries(const std::string &folder) {

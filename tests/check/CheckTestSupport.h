@@ -1,28 +1,16 @@
 #pragma once
-// What the check tests share: a private temporary data folder and a
-// recorder of everything a check shows on the interface thread.
+// What the check tests share: a recorder of everything a check shows on
+// the interface thread, a configuration built in memory, and a runner that
+// drives a check as the check dialog does.
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/CheckHost.h"
+#include "support/TempDir.h"
 
 namespace qnf::test {
-
-// A fresh folder below the system's temporary folder, removed with
-// everything in it when the object goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder &) = delete;
-  TempFolder &operator=(const TempFolder &) = delete;
-  const std::string &Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Makes `folder` unwritable: mode 0555, or, for root (whom modes do not
 // stop), a plain file in its place.
@@ -30,8 +18,6 @@ void MakeUnwritable(const std::string &folder);
 // Undoes MakeUnwritable: an empty, writable folder again.
 void MakeWritable(const std::string &folder);
 
-std::string ReadFile(const std::string &path);
-void WriteFile(const std::string &path, const std::string &text);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string &folder);
 

@@ -143,8 +143,8 @@ class CheckTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(store.MessageFolder());
     store.CreateTables();
-    qnf::test::WriteFile(folder.Path() + "/qnfFriends.dat", "friend@example.com\r\n");
-    qnf::test::WriteFile(folder.Path() + "/qnfRejecting.dat", "spam.example\r\n");
+    qnf::test::WriteWholeFile(folder.Path() + "/qnfFriends.dat", "friend@example.com\r\n");
+    qnf::test::WriteWholeFile(folder.Path() + "/qnfRejecting.dat", "spam.example\r\n");
     account = config.AddAccount("Home", "0", "", "", "", "", "me@example.org");
   }
   qnf::test::CheckOutcome Check(const std::function<bool()> &whileRunning = {}) {
@@ -175,7 +175,7 @@ class CheckTest : public ::testing::Test {
     return t.RecordCount();
   }
 
-  qnf::test::TempFolder folder;
+  qnf::test::TempDir folder{"qnf-check"};
   qnf::MessageStore store{folder.Path()};
   qnf::test::TestConfig config;
   TalqElement *account = nullptr;
