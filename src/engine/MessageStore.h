@@ -7,7 +7,9 @@
 // The object owns the one table component of the main window (DbTable),
 // which rests on MS150, closed, between uses; every operation here leaves
 // it so, also when it fails. It belongs to the user-interface thread: the
-// checking thread reaches it only through synchronized calls.
+// checking thread reaches it only through synchronized calls, except for
+// PrepareSpam and DiscardSpam, which touch only their own new file (no
+// table, no host) and may run on any thread.
 //
 // Storing an intercepted message takes two steps around its deletion on
 // the server, so that a message is never deleted before a copy is safe on

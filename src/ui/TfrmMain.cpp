@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include <cstdint>
 
 #include "config/OptionsValues.h"
+#include "platform/os/FileVersion.h"
 #include "ui/Artwork.h"
 #include "ui/AutostartEntry.h"
 #include "ui/ClientLauncher.h"
@@ -49,14 +51,7 @@ namespace {
 // the program's version.
 const QString kMakerSite = QStringLiteral("https://www.marrowby.example");
 constexpr int kIdRole = Qt::UserRole;
-
-QString VersionText() {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg(QNF_VERSION_MAJOR)
-      .arg(QNF_VERSION_MINOR)
-      .arg(QNF_VERSION_PATCH)
-      .arg(QNF_VERSION_TWEAK);
-}
+constexpr std::int64_t kMaxListedMessages = 2000;
 
 QAction *NewAction(QObject *owner, const char *name, const QString &caption,
                    const QString &hint = QString()) {
@@ -89,7 +84,10 @@ bool ParseInteger(const std::string &text, std::int64_t *value) {
 }  // namespace
 
 TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
-    : QMainWindow(parent), folders_(folders), config_(folders.Data, folders.Settings) {
+    : QMainWindow(parent),
+      folders_(folders),
+      config_(folders.Data, folders.Settings),
+      store_(folders.Data) {
   frmMain = this;
   dispatcher_ = new QtDispatcher(this);
   // Only this window's own close ends the program: a dialog that closes
@@ -396,6 +394,15 @@ void TfrmMain::BuildWindow() {
   status->addWidget(dxStatusText);
   status->addWidget(dxBarStatic1);
 
+  // ---- the save dialog of the message commands
+  dlgSaveMail = new QFileDialog(this);
+  dlgSaveMail->setObjectName(QStringLiteral("dlgSaveMail"));
+  dlgSaveMail->setAcceptMode(QFileDialog::AcceptSave);
+  dlgSaveMail->setFileMode(QFileDialog::AnyFile);
+  dlgSaveMail->setDefaultSuffix(QStringLiteral("eml"));
+  dlgSaveMail->setNameFilters({QStringLiteral("EML Files (*.eml)"), QStringLiteral("TXT Files (*.txt)"),
+                               QStringLiteral("All FIles (*)")});
+
   // ---- timer and tray
   objTimer = new QTimer(this);
   objTimer->setObjectName(QStringLiteral("objTimer"));
@@ -473,7 +480,30 @@ void TfrmMain::FormShow() {
   }
 }
 
-void TfrmMain::PrepareMessageStore() {}
+namespace {
+// Leaves the table component closed on its way out, whatever happened.
+struct ClosedAfter {
+  Table &table;
+  ~ClosedAfter() { table.Close(); }
+};
+}  // namespace
+
+void TfrmMain::PrepareMessageStore() {
+  store_.CreateTables();
+  Table &table = store_.DbTable();
+  ClosedAfter closed{table};
+  table.Open();
+  const std::int64_t count = table.RecordCount();
+  table.Close();
+  // More than 2000 intercepted messages: the list starts afresh. The seen
+  // identifiers stay, and so do the message files.
+  if (count > kMaxListedMessages) table.EmptyTable();
+
+  table.Open();
+  lblSpamCount->setText(QString::number(table.RecordCount()));
+  for (bool more = table.First(); more; more = table.Next())
+    AddMessageRow(MessageStore::ReadRecord(table));
+}
 
 void TfrmMain::closeEvent(QCloseEvent *event) {
   // A check dialog owns a running worker; the window cannot go before it.
@@ -603,6 +633,7 @@ void TfrmMain::StartCheck(const std::string &description) {
     TfrmMessage dialog(*this, this);
     frmMessage = &dialog;
     if (!description.empty()) dialog.AccountToCheck = description;
+    emit CheckDialogCreated(&dialog);
     dialog.exec();
     frmMessage = nullptr;
   }
@@ -685,7 +716,8 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::ProductUpdate1Click() {
-  QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/update/?") + VersionText()));
+  QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/update/?") +
+                                 ToDisplay(GetFileVersionText(folders_.Program))));
 }
 
 void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }

@@ -10,9 +10,11 @@
 
 #include "config/Configuration.h"
 #include "engine/CheckHost.h"
+#include "engine/MessageStore.h"
 #include "ui/ConfigurationHost.h"
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QMenu;
 class QSystemTrayIcon;
@@ -52,6 +54,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   const std::deque<std::string> &MessageIds() const { return MessageIds_; }
 
   const MainFolders &Folders() const { return folders_; }
+  MessageStore &Store() { return store_; }
   QtDispatcher &Dispatcher() { return *dispatcher_; }
 
   // ---- ConfigurationHost
@@ -109,6 +112,10 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void sysTrayLeftBtnDblClick();
   void Exit2Click();
 
+ signals:
+  // A check dialog was made and is about to be shown (watchers, tests).
+  void CheckDialogCreated(qnf::TfrmMessage *dialog);
+
  protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
@@ -128,6 +135,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
 
   MainFolders folders_;
   Configuration config_;
+  MessageStore store_;
   std::deque<std::string> MessageIds_;
   QtDispatcher *dispatcher_;
   QString pendingNotice_;
@@ -144,6 +152,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QLabel *dxStatusText, *dxBarStatic1;
   QMenu *menuAccounts, *meuMessagesList, *meuLog, *meuSysTray;
   QAction *Copy1;
+  QFileDialog *dlgSaveMail;
   QTimer *objTimer;
   QSystemTrayIcon *sysTray;
 };

@@ -18,18 +18,16 @@
 #include "ui/Resources.h"
 #include "ui/TfrmMain.h"
 
-#if __has_include("engine/ThreadCheckMsg.h")
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "engine/ThreadCheckMsg.h"
-#define QNF_HAVE_CHECK_THREAD 1
-#else
-namespace qnf {
-class ThreadCheckMsg {};
-}  // namespace qnf
-#endif
+#include "ui/QtDispatcher.h"
 
 namespace qnf {
 
 TfrmMessage *frmMessage = nullptr;
+TfrmMessage::Factory TfrmMessage::ThreadFactory;
 
 namespace {
 constexpr int kStateRole = Qt::UserRole;
@@ -97,16 +95,17 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent), mai
 }
 
 TfrmMessage::~TfrmMessage() {
-  // The sequence ends only after the last thread was released, and the
-  // dialog cannot close before; a thread left here would run on a freed
-  // dialog, so wait for it rather than let that happen.
-#ifdef QNF_HAVE_CHECK_THREAD
-  if (CheckThread) {
-    CheckThread->StopCheck();
-    CheckThread->WaitFor();
+  // The dialog closes only after its last thread was released. Should it go
+  // earlier all the same (the program being torn down), the worker must not
+  // outlive it: stop it and let the event loop run until it has left its
+  // notification, since it waits for this thread there.
+  Destroying_ = true;
+  if (CheckThread) CheckThread->StopCheck();
+  for (ThreadCheckMsg *thread : {CheckThread.get(), FinishedThread.get()}) {
+    if (!thread) continue;
+    while (!thread->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    thread->WaitFor();
   }
-  if (FinishedThread) FinishedThread->WaitFor();
-#endif
   if (frmMessage == this) frmMessage = nullptr;
 }
 
@@ -200,10 +199,25 @@ void TfrmMessage::CheckNextAccount() {
     return;
   }
   SetRowState(AccountIndex, BeingChecked);
-#ifdef QNF_HAVE_CHECK_THREAD
-#else
-  AccountCouldNotStart(QString());
-#endif
+  try {
+    CheckContext context;
+    context.UiDispatcher = &main_.Dispatcher();
+    context.Host = this;
+    context.Store = &main_.Store();
+    context.ConfigRoot = main_.Config().ConfigRoot;
+    context.DataFolder = main_.Folders().Data;
+    context.InstallFolder = main_.Folders().Install;
+    auto thread = ThreadFactory ? ThreadFactory(context) : std::make_unique<ThreadCheckMsg>(context);
+    thread->AccountElement = account;
+    thread->SetOnTerminate([this](WorkerThread &finished) {
+      AccountFinished(static_cast<ThreadCheckMsg &>(finished));
+    });
+    CheckThread = std::move(thread);
+    CheckThread->Start();
+  } catch (const std::exception &e) {
+    CheckThread.reset();
+    AccountCouldNotStart(ToDisplay(e.what()));
+  }
 }
 
 void TfrmMessage::AccountCouldNotStart(const QString &reason) {
@@ -214,15 +228,33 @@ void TfrmMessage::AccountCouldNotStart(const QString &reason) {
   QMetaObject::invokeMethod(this, &TfrmMessage::CheckNextAccount, Qt::QueuedConnection);
 }
 
-void TfrmMessage::AccountFinished(ThreadCheckMsg &) {}
+void TfrmMessage::AccountFinished(ThreadCheckMsg &thread) {
+  // Inside the thread's terminate notification: the worker still waits in
+  // it, so the thread object must live on until the posted release.
+  if (!Destroying_) {
+    SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : Failed);
+    ++AccountIndex;
+  }
+  try {
+    thread.FinishCheck();
+  } catch (const std::exception &e) {
+    if (!Destroying_) Prompter::ShowError(ToDisplay(e.what()));
+  }
+  if (Destroying_) return;
+  FinishedThread = std::move(CheckThread);
+  QMetaObject::invokeMethod(this, &TfrmMessage::ReleaseFinishedThread, Qt::QueuedConnection);
+}
 
-void TfrmMessage::ReleaseFinishedThread() {}
+void TfrmMessage::ReleaseFinishedThread() {
+  if (!FinishedThread) return;
+  FinishedThread->WaitFor();  // short: the thread only leaves its notification
+  FinishedThread.reset();
+  CheckNextAccount();
+}
 
 void TfrmMessage::btnStopClick() {
   if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"))) return;
-#ifdef QNF_HAVE_CHECK_THREAD
   if (CheckThread) CheckThread->StopCheck();
-#endif
   StopRequested = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ namespace qnf {
 
 class TfrmMain;
 class ThreadCheckMsg;
+struct CheckContext;
 
 class TfrmMessage : public QDialog, public CheckHost {
   Q_OBJECT
@@ -30,6 +32,11 @@ class TfrmMessage : public QDialog, public CheckHost {
   enum RowState { Waiting = 0, BeingChecked = 1, Succeeded = 2, Failed = 3 };
 
   TfrmMessage(TfrmMain &main, QWidget *parent = nullptr);
+
+  // Makes the checking thread of an account; empty: a ThreadCheckMsg. Tests
+  // put in threads whose mailbox connections are scripted.
+  using Factory = std::function<std::unique_ptr<ThreadCheckMsg>(const CheckContext &)>;
+  static Factory ThreadFactory;
   ~TfrmMessage() override;
 
   // ---- own fields
@@ -76,6 +83,7 @@ class TfrmMessage : public QDialog, public CheckHost {
   void AccountCouldNotStart(const QString &reason);
 
   TfrmMain &main_;
+  bool Destroying_ = false;
   std::unique_ptr<ThreadCheckMsg> CheckThread;
   std::unique_ptr<ThreadCheckMsg> FinishedThread;
 

@@ -6,32 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace qnf::test {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "qnf-check-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  for (const auto &entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
 void MakeUnwritable(const std::string &folder) {
   if (::geteuid() == 0) {
     std::filesystem::remove_all(folder);
-    WriteFile(folder, "not a folder\n");
+    WriteWholeFile(folder, "not a folder\n");
   } else {
     ::chmod(folder.c_str(), 0555);
   }
@@ -43,19 +25,6 @@ void MakeWritable(const std::string &folder) {
   ::chmod(folder.c_str(), 0755);
 }
 
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 std::vector<std::string> FolderEntries(const std::string &folder) {
   std::vector<std::string> names;
   std::error_code ignored;
@@ -63,6 +32,11 @@ std::vector<std::string> FolderEntries(const std::string &folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void PrintTo(const LogLine &line, std::ostream *os) {
+  *os << "\"" << line.Text << "\" (" << int(line.Colour.Red) << "," << int(line.Colour.Green) << ","
+      << int(line.Colour.Blue) << ")";
 }
 
 void RecordingHost::ShowStatus(const std::string &text) { Statuses.push_back(text); }
@@ -89,5 +63,52 @@ void RecordingHost::AppendLog(const std::string &line, LogColour colour) {
 }
 
 void RecordingHost::MessageStored(const StoredMessage &message) { Stored.push_back(message); }
+
+}  // namespace qnf::test
+
+namespace qnf::test {
+
+TestConfig::TestConfig() : document_(TalqNewRoot()) {
+  root_ = TalqFindOrCreatePath(document_.get(), "QNF_CONFIGURATION");
+}
+
+TalqElement *TestConfig::AddAccount(const std::string &description, const std::string &serverType,
+                                    const std::string &server, const std::string &port,
+                                    const std::string &user, const std::string &password,
+                                    const std::string &address) {
+  TalqElement *account = TalqAppendElement(root_, "EMAIL_ACCOUNT", 0, nGrowBy);
+  const std::pair<const char *, std::string> attributes[] = {
+      {"DESCRIPTION", description}, {"ADDRESS", address},    {"SERVER_TYPE", serverType},
+      {"INCOMING_SERVER", server},  {"ACCOUNT_NAME", user},  {"PASSWORD", password},
+      {"SERVER_PORT", port}};
+  for (const auto &[name, value] : attributes)
+    TalqAppendAttribute(account, name, TalqQuote(value).c_str(), nGrowBy);
+  return account;
+}
+
+void TestConfig::SetOption(const std::string &path, const std::string &name,
+                           const std::string &value) {
+  TalqElement *element = TalqFindOrCreatePath(root_, path.c_str());
+  TalqAppendAttribute(element, name.c_str(), TalqQuote(value).c_str(), nGrowBy);
+}
+
+CheckOutcome RunCheck(LoopDispatcher &loop, ThreadCheckMsg &thread, TalqElement *account,
+                      const std::function<bool()> &whileRunning) {
+  CheckOutcome outcome;
+  thread.AccountElement = account;
+  thread.SetOnTerminate([&](WorkerThread &) {
+    outcome.Succeeded = thread.Succeeded();
+    outcome.Fatal = thread.FatalException() != nullptr;
+    thread.FinishCheck();
+    outcome.Notified = true;
+  });
+  thread.Start();
+  constexpr auto kDeadline = std::chrono::seconds(60);
+  if (whileRunning) loop.RunUntil(whileRunning, kDeadline);
+  if (!loop.RunUntil([&] { return outcome.Notified; }, kDeadline))
+    loop.Close();  // a hung check: release the worker so the test can fail
+  thread.WaitFor();
+  return outcome;
+}
 
 }  // namespace qnf::test

@@ -19,7 +19,6 @@ using qnf::MessageStore;
 using qnf::StoredMessage;
 using qnf::Table;
 using qnf::TableError;
-using qnf::test::TempFolder;
 
 bool IsGuidText(const std::string &id) {
   if (id.size() != 36) return false;
@@ -68,7 +67,7 @@ class MessageStoreTest : public ::testing::Test {
     table.Open();
     return table.RecordCount();
   }
-  TempFolder folder;
+  qnf::test::TempDir folder{"qnf-check"};
   MessageStore store{folder.Path()};
 };
 
@@ -158,7 +157,7 @@ TEST_F(MessageStoreTest, StoresASpamMessageAfterItsDeletion) {
   const std::string path = store.MessageFilePath(pending.Id);
   EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
             (std::vector<std::string>{pending.Id + ".eml"}));
-  EXPECT_EQ(qnf::test::ReadFile(path), message.SaveToString());
+  EXPECT_EQ(qnf::test::ReadWholeFile(path), message.SaveToString());
   ExpectResting();
 
   ASSERT_EQ(host.Stored.size(), 1u);

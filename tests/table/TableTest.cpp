@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/table/Table.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -19,23 +19,6 @@ using qnf::FieldValue;
 using qnf::IndexDef;
 using qnf::Table;
 using qnf::TableError;
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qnf-table-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string &Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 void DefineIntercepted(Table &table) {
   table.FieldDefs = {{"strID", FieldType::String, 45, true},
@@ -65,7 +48,7 @@ class TableTest : public ::testing::Test {
     for (bool more = t.First(); more; more = t.Next()) ids.push_back(t.AsString("strMsgID"));
     return ids;
   }
-  TempFolder folder;
+  qnf::test::TempDir folder{"qnf-table"};
   Table table;
 };
 

@@ -2,6 +2,7 @@
 // menu, the check timer, the autostart entry, the log pane and closing.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -16,6 +17,7 @@
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
+#include "engine/MessageStore.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
@@ -55,6 +57,19 @@ qnf::EmailAccount Account(const std::string &description) {
   return account;
 }
 
+// Notes every request to end the program's event loop.
+class QuitWatcher : public QObject {
+ public:
+  explicit QuitWatcher(QStringList *steps) : steps_(steps) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == qApp && event->type() == QEvent::Quit) *steps_ << "quit";
+    return false;
+  }
+
+ private:
+  QStringList *steps_;
+};
+
 QTimer *TimerOf(TfrmMain &main) { return main.findChild<QTimer *>("objTimer"); }
 
 }  // namespace
@@ -90,6 +105,13 @@ class MainWindowTest : public QObject {
 
     main.show();
     QVERIFY(main.Shown);
+    qnf::Table &table = main.Store().DbTable();
+    QCOMPARE(table.TableName(), std::string("MS150"));
+    QVERIFY(!table.Active());
+    QVERIFY(table.Exists());
+    table.SetTableName("MS160");
+    QVERIFY(table.Exists());
+    table.SetTableName("MS150");
     QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("0"));
     QCOMPARE(main.findChild<QTreeWidget *>("listMessages")->topLevelItemCount(), 0);
     QVERIFY(main.MessageIds().empty());
@@ -97,6 +119,85 @@ class MainWindowTest : public QObject {
     QVERIFY(!TimerOf(main)->isActive());
     QVERIFY(!qnf::AutostartEntry::Exists());
     QVERIFY(boxes.Seen.isEmpty());
+  }
+
+  void listIsFilledNewestFirst() {
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      // 45292.5 is 2024-01-01 12:00; 45293.0 is midnight of the next day.
+      table.Append({std::string("id-old"), std::string("a@x"), std::string("first"), 45292.5,
+                    std::string("1,024"), std::string("me@x")});
+      table.Append({std::string("id-new"), std::string("b@x"), std::string("second"), 45293.0,
+                    std::string("2,048"), std::string("me@x")});
+      table.Close();
+    }
+    TfrmMain main(folders.Folders());
+    main.show();
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(0), QString("b@x"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("second"));
+    QCOMPARE(list->topLevelItem(0)->text(3), QString("2,048"));
+    QCOMPARE(list->topLevelItem(1)->text(1), QString("first"));
+    QVERIFY(list->topLevelItem(1)->text(2).contains("12"));     // a time of day is shown
+    QVERIFY(!list->topLevelItem(0)->text(2).contains(":"));   // midnight shows the date alone
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(), QByteArray("id-new"));
+    QCOMPARE(main.MessageIds(), (std::deque<std::string>{"id-new", "id-old"}));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("2"));
+    QCOMPARE(list->headerItem()->text(2), QString("Sent Date"));
+
+    // A stored message goes on top and counts.
+    qnf::StoredMessage stored;
+    stored.Id = "id-third";
+    stored.From = "c@x";
+    stored.Subject = "third";
+    stored.Size = "3,000";
+    main.MessageStored(stored);
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(), QByteArray("id-third"));
+    QCOMPARE(main.MessageIds().front(), std::string("id-third"));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("3"));
+
+    // Shown again (restored from the tray): no second fill.
+    main.hide();
+    main.show();
+    QCOMPARE(list->topLevelItemCount(), 3);
+  }
+
+  void listTrimmedAbove2000_data() {
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("2000 kept") << 2000 << 2000;
+    QTest::newRow("2001 emptied") << 2001 << 0;
+  }
+  void listTrimmedAbove2000() {
+    QFETCH(int, records);
+    QFETCH(int, listed);
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open(true);
+      for (int i = 0; i < records; ++i)
+        table.Append({"id-" + std::to_string(i), std::string("from"), std::string("subject"), 45292.0,
+                      std::string("1"), std::string("to")});
+      table.Close();
+      store.RecordSeen("<seen@x>");
+    }
+    QDir().mkpath(folders.Data() + "/MsgStore");
+    QFile file(folders.Data() + "/MsgStore/id-0.eml");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    TfrmMain main(folders.Folders());
+    main.show();
+    QCOMPARE(main.findChild<QTreeWidget *>("listMessages")->topLevelItemCount(), listed);
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString::number(listed));
+    QVERIFY(main.Store().LookupSeen("<seen@x>"));  // MS160 is never trimmed
+    QVERIFY(file.exists());                        // nor are the message files
   }
 
   void fileSetAsideIsReportedOnce() {
@@ -349,6 +450,8 @@ class MainWindowTest : public QObject {
   }
 
   void dialogClosingWhileHiddenDoesNotQuit() {
+    // A box shown while the window is hidden in the tray has no window to
+    // sit on; closing it must not end the program.
     UiTestFolders folders;
     TfrmMain main(folders.Folders());
     QStringList steps;
@@ -359,25 +462,25 @@ class MainWindowTest : public QObject {
       QCoreApplication::quit();
     });
     guard.start(20000);
+    QuitWatcher watcher(&steps);
     QTimer::singleShot(0, [&] {
       main.show();
-      main.hide();  // as when minimised to the tray
-      QTimer::singleShot(0, [&] {
-        auto *dialog = QApplication::activeModalWidget();
-        steps << (dialog ? dialog->objectName() : QString("no dialog"));
-        if (dialog) dialog->close();
-      });
-      main.btnOptionsClick();  // runs until the dialog closes
+      main.hide();
+      QWidget box;  // a top-level window of its own, as a box without an active window
+      box.setObjectName("box");
+      box.show();
+      steps << (box.isVisible() ? box.objectName() : QString("no box"));
+      box.close();
       steps << "dialog closed";
       QTimer::singleShot(0, [&] {
         steps << "still running";
         main.show();
-        main.close();
+        main.close();  // the main window's own close does end it
       });
     });
     QCoreApplication::exec();
     guard.stop();
-    QCOMPARE(steps, (QStringList{"frmOptions", "dialog closed", "still running"}));
+    QCOMPARE(steps, (QStringList{"box", "dialog closed", "still running", "quit"}));
   }
 };
 

@@ -76,6 +76,14 @@ std::string FormatAddresses(const std::vector<MailAddress> &list) {
   return out;
 }
 
+// Closes a descriptor after a failed read or write, keeping that failure's errno.
+bool CloseAfterFailure(int fd) {
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return false;
+}
+
 }  // namespace
 
 void MailMessage::Clear() { *this = MailMessage(); }
@@ -161,10 +169,7 @@ bool MailMessage::SaveToFile(const std::string &path) const {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
+      return CloseAfterFailure(fd);
     }
     done += std::size_t(n);
   }
@@ -184,10 +189,7 @@ bool MailMessage::LoadFromFile(const std::string &path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return false;
+      return CloseAfterFailure(fd);
     }
     raw.append(buffer, std::size_t(n));
   }

@@ -15,30 +15,60 @@ int AlphabetValue(char c) {
   return -1;
 }
 
+struct Base64Table {
+  signed char value[256];
+  Base64Table() {
+    for (int c = 0; c < 256; ++c) value[c] = static_cast<signed char>(AlphabetValue(char(c)));
+  }
+};
+
+const Base64Table &Table() {
+  static const Base64Table table;
+  return table;
+}
+
 enum class Foreign { CountAs63, Skip };
 
 // The one base64 decoder: words count foreign bytes as 63, bodies skip them.
+// Writes into a buffer sized for the worst case and cut to length at the end;
+// whole groups of four alphabet characters take a fast path.
 std::string Base64Octets(std::string_view text, Foreign foreign) {
-  std::string out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  const signed char *value = Table().value;
+  const unsigned char *t = reinterpret_cast<const unsigned char *>(text.data());
+  const std::size_t n = text.size();
+  std::string out(n / 4 * 3 + 3, '\0');
+  char *o = &out[0];
   unsigned acc = 0;
-  unsigned position = 0;  // of the current character within its group, 1..4
-  for (char c : text) {
-    if (c == '=') break;
-    int v = AlphabetValue(c);
+  unsigned position = 0;  // characters of the current group taken so far, 0..3
+  std::size_t i = 0;
+  while (i < n) {
+    if (position == 0 && i + 4 <= n) {
+      const int a = value[t[i]], b = value[t[i + 1]], c = value[t[i + 2]], d = value[t[i + 3]];
+      if ((a | b | c | d) >= 0) {
+        *o++ = char((a << 2) | (b >> 4));
+        *o++ = char(((b << 4) | (c >> 2)) & 0xFF);
+        *o++ = char(((c << 6) | d) & 0xFF);
+        i += 4;
+        continue;
+      }
+    }
+    const unsigned char ch = t[i++];
+    if (ch == '=') break;
+    int v = value[ch];
     if (v < 0) {
       if (foreign == Foreign::Skip) continue;
       v = 63;
     }
     const unsigned u = unsigned(v);
-    position = position % 4 + 1;
     switch (position) {
-      case 1: acc = (u << 2) & 0xFF; break;
-      case 2: out.push_back(char(acc | (u >> 4))); acc = (u << 4) & 0xFF; break;
-      case 3: out.push_back(char(acc | (u >> 2))); acc = (u << 6) & 0xFF; break;
-      default: out.push_back(char(acc | u)); break;
+      case 0: acc = (u << 2) & 0xFF; break;
+      case 1: *o++ = char(acc | (u >> 4)); acc = (u << 4) & 0xFF; break;
+      case 2: *o++ = char(acc | (u >> 2)); acc = (u << 6) & 0xFF; break;
+      default: *o++ = char(acc | u); break;
     }
+    position = (position + 1) % 4;
   }
+  out.resize(std::size_t(o - out.data()));
   return out;
 }
 
@@ -51,43 +81,47 @@ int UpperHexValue(char c) {
 enum class Quoted { Word, Body };
 
 // The one quoted-printable decoder: words turn "_" into a blank, bodies
-// honour soft line breaks; "=XX" is the same for both.
+// honour soft line breaks; "=XX" is the same for both. The output is never
+// longer than the input, so it is written into a buffer of that size.
 std::string QuotedOctets(std::string_view text, Quoted form) {
-  std::string out;
-  out.reserve(text.size());
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  std::string out(n, '\0');
+  char *o = &out[0];
+  const bool word = form == Quoted::Word;
+  std::size_t i = 0;
+  while (i < n) {
     const char c = text[i];
-    if (c == '=') {
-      if (i + 2 < n) {
-        const int hi = UpperHexValue(text[i + 1]);
-        const int lo = UpperHexValue(text[i + 2]);
-        if (hi >= 0 && lo >= 0) {
-          out.push_back(char(hi * 16 + lo));
-          i += 2;
-          continue;
-        }
-      }
-      if (form == Quoted::Body) {
-        std::size_t j = i + 1;
-        while (j < n && ascii::IsBlank(text[j])) ++j;
-        if (j < n && text[j] == '\r' && j + 1 < n && text[j + 1] == '\n') {
-          i = j + 1;
-          continue;
-        }
-        if (j < n && text[j] == '\n') {
-          i = j;
-          continue;
-        }
-        if (j == n) break;  // a soft break that ends the text
-      }
-      out.push_back(c);
-    } else if (c == '_' && form == Quoted::Word) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
+    if (c != '=') {
+      *o++ = (word && c == '_') ? ' ' : c;
+      ++i;
+      continue;
     }
+    if (i + 2 < n) {
+      const int hi = UpperHexValue(text[i + 1]);
+      const int lo = UpperHexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        *o++ = char(hi * 16 + lo);
+        i += 3;
+        continue;
+      }
+    }
+    if (!word) {
+      std::size_t j = i + 1;
+      while (j < n && ascii::IsBlank(text[j])) ++j;
+      if (j + 1 < n && text[j] == '\r' && text[j + 1] == '\n') {
+        i = j + 2;
+        continue;
+      }
+      if (j < n && text[j] == '\n') {
+        i = j + 1;
+        continue;
+      }
+      if (j == n) break;  // a soft break that ends the text
+    }
+    *o++ = '=';
+    ++i;
   }
+  out.resize(std::size_t(o - out.data()));
   return out;
 }
 

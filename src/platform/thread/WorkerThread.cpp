@@ -37,6 +37,7 @@ void WorkerThread::Run() noexcept {
       fatal_ = std::current_exception();
     }
   }
+  bodyEnded_.store(true);
   if (onTerminate_) {
     try {
       dispatcher_.Synchronize([this] {

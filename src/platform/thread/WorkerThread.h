@@ -46,6 +46,11 @@ class WorkerThread {
   // Sets the terminate flag; any thread, any time.
   void Terminate() noexcept { terminated_.store(true); }
   bool Terminated() const noexcept { return terminated_.load(); }
+  // The flag itself, for code of the body that tests it as it goes.
+  const std::atomic<bool> &TerminateFlag() const noexcept { return terminated_; }
+
+  // True once Execute has returned or left by an exception (or was skipped).
+  bool BodyEnded() const noexcept { return bodyEnded_.load(); }
 
   // True once the thread has left its notification and is about to end.
   bool Finished() const noexcept { return finished_.load(); }
@@ -74,6 +79,7 @@ class WorkerThread {
   Dispatcher &dispatcher_;
   TerminateHandler onTerminate_;
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> bodyEnded_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> inNotification_{false};
   std::exception_ptr fatal_;
