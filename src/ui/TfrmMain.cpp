@@ -38,7 +38,9 @@
 #include "ui/Prompter.h"
 #include "ui/QtDispatcher.h"
 #include "ui/StoreDate.h"
+#include "ui/TfrmAccountsList.h"
 #include "ui/TfrmMessage.h"
+#include "ui/TfrmNewAccount.h"
 #include "ui/TfrmOptions.h"
 
 namespace qnf {
@@ -725,8 +727,14 @@ void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
 void TfrmMain::btnFriendsListClick() {}
 void TfrmMain::btnRejectingListClick() {}
 void TfrmMain::btnFiltersClick() {}
-void TfrmMain::NewAccount1Click() {}
-void TfrmMain::Edit1Click() {}
+void TfrmMain::NewAccount1Click() {
+  TfrmNewAccount dialog(*this, ProviderProfiles(folders_.Install), this);
+  dialog.exec();
+}
+void TfrmMain::Edit1Click() {
+  TfrmAccountsList dialog(*this, ProviderProfiles(folders_.Install), this);
+  dialog.exec();
+}
 void TfrmMain::About1Click() {}
 void TfrmMain::btnReadMailClick() {}
 void TfrmMain::btnResendMailClick() {}
