@@ -259,6 +259,33 @@ class AccountsListTest : public QObject {
     QCOMPARE(list.listAccounts->currentItem(), list.listAccounts->topLevelItem(1));
   }
 
+  void editKeepsDescriptionBytesThatAreNotUtf8() {
+    // "Café" in Windows-1252: shown as text, kept as the stored bytes.
+    AccountFolders folders;
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    AddAccounts(main, {Account("Caf\xe9"), Account("Work")});
+    TfrmAccountsList list(main, FakeProfiles().Lister(), &main);
+    QCOMPARE(Column(list, 0).first(), QString::fromUtf8("Caf\u00e9"));
+    Select(list, 0);
+    WhenModal<TfrmNewAccount> edit([&](TfrmNewAccount &wizard) {
+      wizard.edtEmailAddress->setText("new@example.org");
+      QVERIFY(PassTo(wizard, 4));
+      QTest::mouseClick(wizard.btnFinish, Qt::LeftButton);
+    });
+    list.btnEditClick();
+    QVERIFY(edit.Ran());
+    QCOMPARE(boxes.TakeTexts(), QStringList{"Account updated."});
+    QCOMPARE(main.AccountDescriptions(), (std::vector<std::string>{"Work", "Caf\xe9"}));
+    QCOMPARE(qnf::ReadEmailAccount(qnf::FindEmailAccount(main.Config(), "Caf\xe9")).Address,
+             std::string("new@example.org"));
+    // ... and Delete finds it by those bytes.
+    Select(list, 1);
+    boxes.Answers = {true};
+    list.btnDeleteClick();
+    QCOMPARE(main.AccountDescriptions(), std::vector<std::string>{"Work"});
+  }
+
   void doubleClickEditsTheRow() {
     AccountFolders folders;
     Boxes boxes;
