@@ -421,10 +421,8 @@ bool TfrmNewAccount::ValidatePage(int page) {
         ShowInfo(QStringLiteral("Please enter your account password."));
         return false;
       }
-      // The store keeps the plain password in the document and refuses to
-      // save one it could not read back, so the same rule holds here.
-      return !RefuseUnstorable(edtAccount, QStringLiteral("Account name")) &&
-             !RefuseUnstorable(edtPassword, QStringLiteral("Password"));
+      // The password is stored in its protected form, which holds any bytes.
+      return !RefuseUnstorable(edtAccount, QStringLiteral("Account name"));
     }
     default:
       return true;

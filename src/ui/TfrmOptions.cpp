@@ -389,9 +389,8 @@ void TfrmOptions::btnOKClick() {
   if (RefuseUnstorable(edtEmailClient, values.EmailClient, QStringLiteral("Email Client")) ||
       RefuseUnstorable(edtSmtpServer, values.SmtpServer, QStringLiteral("SMTP Server")))
     return;
-  if (values.SmtpAuthentication &&
-      (RefuseUnstorable(edtSmtpAccount, values.SmtpAccount, QStringLiteral("Account")) ||
-       RefuseUnstorable(edtSmtpPassword, values.SmtpPassword, QStringLiteral("Password"))))
+  // The password is stored in its protected form, which holds any bytes.
+  if (values.SmtpAuthentication && RefuseUnstorable(edtSmtpAccount, values.SmtpAccount, QStringLiteral("Account")))
     return;
 
   WriteOptions(host_.Config(), values);

@@ -293,7 +293,8 @@ class WizardTest : public QObject {
     wizard.show();
     WizardEntries entries;
     entries.Description = "  Home box ";
-    entries.Password = " s3cret ";
+    // A password may hold what other values cannot: it is stored protected.
+    entries.Password = " s3\"cr\\et ";
     QVERIFY(AdvanceTo(wizard, 4, entries));
     QVERIFY(boxes.Seen.isEmpty());
     QTest::mouseClick(wizard.btnFinish, Qt::LeftButton);
@@ -305,7 +306,7 @@ class WizardTest : public QObject {
 
     // In the file: the attributes in order, the password protected.
     const std::string text = ReadConfigText(folders.Data());
-    QVERIFY(text.find("s3cret") == std::string::npos);
+    QVERIFY(text.find("cr\\et") == std::string::npos);
     TalqDocument saved = ParseConfigFile(folders.Data());
     QVERIFY(saved);
     TalqElement *account = TalqFindPath(saved.get(), "QNF_CONFIGURATION/EMAIL_ACCOUNT");
@@ -320,10 +321,10 @@ class WizardTest : public QObject {
     QCOMPARE(GetAttributeText(account, "SERVER_PORT"), std::string("110"));
     QVERIFY(qnf::PasswordVault::IsProtected(GetAttributeText(account, "PASSWORD")));
     // ... and in memory the plain password, trimmed; read back the same.
-    QCOMPARE(GetAttributeText(qnf::FindEmailAccount(main.Config(), "Home box"), "PASSWORD"), std::string("s3cret"));
+    QCOMPARE(GetAttributeText(qnf::FindEmailAccount(main.Config(), "Home box"), "PASSWORD"), std::string("s3\"cr\\et"));
     qnf::Configuration reread(folders.Data().toStdString(), folders.Settings().toStdString());
     qnf::LoadConfiguration(reread);
-    QCOMPARE(qnf::ReadEmailAccount(qnf::FindEmailAccount(reread, "Home box")).Password, std::string("s3cret"));
+    QCOMPARE(qnf::ReadEmailAccount(qnf::FindEmailAccount(reread, "Home box")).Password, std::string("s3\"cr\\et"));
   }
 
   void hiddenFieldsAndListedProfileAreWritten() {
@@ -464,8 +465,7 @@ class WizardTest : public QObject {
     } fields[] = {{0, 0, "edtDescription", "Description", ""},
                   {1, 0, "edtEmailAddress", "E-mail address", "@example.org"},
                   {2, 0, "edtIncomingServer", "Incoming mail (POP3,IMAP) server", ""},
-                  {3, 0, "edtAccount", "Account name", ""},
-                  {3, 3, "edtPassword", "Password", ""}};
+                  {3, 0, "edtAccount", "Account name", ""}};
     const struct {
       const char *what;
       const char *text;

@@ -14,6 +14,7 @@
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
+#include "config/PasswordVault.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmOptions.h"
@@ -271,8 +272,8 @@ class OptionsDialogTest : public QObject {
         << "edtSmtpServer" << "smtp\x01x" << "Please remove the double quote or control character from \"SMTP Server\".";
     QTest::newRow("quote in the mail client")
         << "edtEmailClient" << "mail \"x\"" << "Please remove the double quote or control character from \"Email Client\".";
-    QTest::newRow("quote in the password")
-        << "edtSmtpPassword" << "pa\"ss" << "Please remove the double quote or control character from \"Password\".";
+    QTest::newRow("quote in the account")
+        << "edtSmtpAccount" << "bo\"b" << "Please remove the double quote or control character from \"Account\".";
   }
   void unstorableTextsAreRefused() {
     QFETCH(QString, field);
@@ -307,7 +308,8 @@ class OptionsDialogTest : public QObject {
     Find<qnf::UpDown>(dialog, "UpDown2")->SetPosition(1500);
     Find<QLineEdit>(dialog, "edtSmtpServer")->setText("smtp.example.org");
     Find<QLineEdit>(dialog, "edtSmtpAccount")->setText("bob");
-    Find<QLineEdit>(dialog, "edtSmtpPassword")->setText("secret");
+    // A password may hold a double quote: it is stored protected.
+    Find<QLineEdit>(dialog, "edtSmtpPassword")->setText("se\"cret");
     Find<QCheckBox>(dialog, "chkFilterKorean")->click();
     Find<QPushButton>(dialog, "btnOK")->click();
 
@@ -324,7 +326,9 @@ class OptionsDialogTest : public QObject {
     QCOMPARE(GetAttributeText(options, "SIZE_LIMIT"), std::string("1500"));
     TalqElement *smtp = TalqFindPath(options, "SMTP_SERVER");
     QCOMPARE(AttributeNames(smtp), (QStringList{"SERVER_NAME", "SERVER_PORT", "ACCOUNT", "PASSWORD"}));
-    QVERIFY(GetAttributeText(smtp, "PASSWORD") != "secret");  // protected in the file
+    QVERIFY(qnf::PasswordVault::IsProtected(GetAttributeText(smtp, "PASSWORD")));  // protected in the file
+    QCOMPARE(GetAttributeText(TalqFindPath(main.Config().ConfigRoot, "OPTIONS/SMTP_SERVER"), "PASSWORD"),
+             std::string("se\"cret"));
     QCOMPARE(AttributeNames(TalqFindPath(options, "FILTER_RULES")),
              (QStringList{"DENY_CHINESE", "DENY_ASIAN", "DENY_JAPANESE"}));
     // The main window took the new interval.
