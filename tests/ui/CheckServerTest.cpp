@@ -116,12 +116,6 @@ class CheckServerTest : public QObject {
   QList<bool> answers_;
 
  private slots:
-  void initTestCase() {
-#if !__has_include("mail/POPConnection.h")
-    QSKIP("this build has no POP3 and IMAP4 connections yet");
-#endif
-  }
-
   void init() {
     rowsAtEnd_.clear();
     asked_.clear();

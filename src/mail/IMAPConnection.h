@@ -1,0 +1,62 @@
+#pragma once
+// The mailbox connection to an IMAP4 server, on the mailbox "INBOX".
+//
+// Exchanges: Connect = greeting, LOGIN (none after a PREAUTH greeting);
+// MessageCount = SELECT "INBOX" (its EXISTS count); RetrieveHeader = FETCH
+// n (RFC822.HEADER); Retrieve = FETCH n (RFC822), which marks the message
+// seen; MessageSize = FETCH n (RFC822.SIZE); Delete = STORE n
+// +FLAGS.SILENT (\Deleted), never an EXPUNGE or CLOSE; Disconnect = LOGOUT,
+// its reply awaited at most kLogoutReplyLimit, and close.
+//
+// Threads: the checking thread runs every operation. Disconnect may also
+// come from the user-interface thread: while an operation is blocked it
+// writes LOGOUT without reading and shuts the connection down, so the
+// blocked call fails at once; otherwise the bounded wait for the LOGOUT
+// reply keeps an unanswering server from freezing the interface.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "mail/MailConnection.h"
+#include "platform/net/Imap4Client.h"
+
+namespace qnf {
+
+class IMAPConnection : public MailConnection {
+ public:
+  static constexpr std::chrono::milliseconds kLogoutReplyLimit{500};
+
+  // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
+  // Throws std::invalid_argument when SERVER_PORT is not a port number in
+  // plain decimal digits.
+  IMAPConnection(void *clientOwner, TalqElement *accountElement);
+  // Disconnects when still connected.
+  ~IMAPConnection() override;
+
+  bool Connect() override;
+  std::int32_t MessageCount() override;
+  bool RetrieveHeader(MailMessage &message) override;
+  bool Retrieve(MailMessage &message) override;
+  std::int64_t MessageSize() override;
+  void Disconnect() override;
+  void Next() override;
+  bool Delete() override;
+
+  Imap4Client &Client() { return *client_; }
+
+  // Sequence number of the current message; 0 after construction, raised
+  // by Next only.
+  std::int32_t MessageNumber = 0;
+
+ private:
+  void CloseSession();
+
+  std::unique_ptr<Imap4Client> client_;
+  // Held by every operation; Disconnect that cannot take it knows an
+  // operation is running on another thread.
+  std::mutex operation_;
+};
+
+}  // namespace qnf

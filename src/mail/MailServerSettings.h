@@ -1,0 +1,26 @@
+#pragma once
+// What the POP3 and IMAP4 connections read from an EMAIL_ACCOUNT element.
+
+#include <cstdint>
+#include <string>
+
+struct TalqElement;
+
+namespace qnf {
+
+struct MailServerSettings {
+  std::string Host;      // INCOMING_SERVER
+  std::uint16_t Port = 0;  // SERVER_PORT
+  std::string Username;  // ACCOUNT_NAME
+  std::string Password;  // PASSWORD
+
+  // Reads the four attributes with GetAttributeText (absent = ""). Throws
+  // std::invalid_argument when SERVER_PORT is not plain decimal digits
+  // with a value up to 65535 ("", "5x", " 110", "+110" and "70000" all
+  // fail); the text of the error names the value.
+  static MailServerSettings Read(const TalqElement *account);
+  // The port text as a port number, by the same rule.
+  static std::uint16_t ParsePort(const std::string &text);
+};
+
+}  // namespace qnf

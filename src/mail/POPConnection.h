@@ -1,0 +1,60 @@
+#pragma once
+// The mailbox connection to a POP3 server (also to the local Hotmail/MSN
+// gateway, which speaks POP3).
+//
+// Exchanges: Connect = greeting, USER, PASS; MessageCount = STAT;
+// RetrieveHeader = TOP n 0; Retrieve = RETR n; MessageSize = LIST n;
+// Delete = DELE n; Disconnect = QUIT (its reply not read) and close. The
+// deletions take effect at that QUIT.
+//
+// Threads: the checking thread runs every operation. Disconnect may also
+// come from the user-interface thread while an operation is blocked: it
+// then writes QUIT without reading and shuts the connection down, so the
+// blocked call fails at once; while a DELE is unanswered it writes no QUIT,
+// so the server commits no deletion the checker has not seen succeed.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "mail/MailConnection.h"
+#include "platform/net/Pop3Client.h"
+
+namespace qnf {
+
+class POPConnection : public MailConnection {
+ public:
+  // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
+  // Throws std::invalid_argument when SERVER_PORT is not a port number in
+  // plain decimal digits.
+  POPConnection(void *clientOwner, TalqElement *accountElement);
+  // Disconnects when still connected.
+  ~POPConnection() override;
+
+  bool Connect() override;
+  std::int32_t MessageCount() override;
+  bool RetrieveHeader(MailMessage &message) override;
+  bool Retrieve(MailMessage &message) override;
+  std::int64_t MessageSize() override;
+  void Disconnect() override;
+  void Next() override;
+  bool Delete() override;
+
+  // The POP3 client, whose Host and Port the checking thread points at the
+  // gateway (127.0.0.1, 52150) before Connect.
+  Pop3Client &Client() { return *client_; }
+
+  // Number of the current message on the server; 0 after construction,
+  // raised by Next only.
+  std::int32_t MessageNumber = 0;
+
+ private:
+  void CloseSession();
+
+  std::unique_ptr<Pop3Client> client_;
+  // Held by every operation; Disconnect that cannot take it knows an
+  // operation is running on another thread.
+  std::mutex operation_;
+};
+
+}  // namespace qnf

@@ -1,0 +1,251 @@
+#include "platform/net/Imap4Client.h"
+
+#include "platform/net/DecimalText.h"
+#include "platform/net/NetError.h"
+#include "platform/net/ServerText.h"
+
+namespace qnf {
+namespace {
+
+bool SameWord(const std::string &a, const char *b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return i == a.size() && !b[i];
+}
+
+}  // namespace
+
+Imap4Client::StringForm Imap4Client::FormOf(const std::string &text) {
+  if (text.empty()) return StringForm::Quoted;
+  StringForm form = StringForm::Atom;
+  for (unsigned char c : text) {
+    if (c == 0 || c == '\r' || c == '\n' || c >= 0x80) return StringForm::Literal;
+    if (c < 0x20 || c == 0x7f || c == ' ' || c == '(' || c == ')' || c == '{' || c == '%' ||
+        c == '*' || c == '"' || c == '\\' || c == ']')
+      form = StringForm::Quoted;
+  }
+  return form;
+}
+
+std::string Imap4Client::Quoted(const std::string &text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string Imap4Client::NextTag() { return "A" + std::to_string(++tagCounter_); }
+
+void Imap4Client::Failed(const ImapResponse &response) {
+  std::string text = response.Status;
+  if (!response.Text.empty()) text += " " + response.Text;
+  throw NetError(WithoutSecret(text, Password));
+}
+
+ImapResponse Imap4Client::ReadResponse() {
+  try {
+    return reader_.Read(MaxLiteralOctets);
+  } catch (const NetError &) {
+    // A response that cannot be read leaves the dialogue out of step.
+    const bool closedByPeer = !socket_.IsOpen() && !socket_.Stopped();
+    socket_.Close();
+    if (closedByPeer && !byeText_.empty()) throw NetError(WithoutSecret(byeText_, Password));
+    throw;
+  }
+}
+
+ImapResponse Imap4Client::Finish(const std::string &tag, const UntaggedHandler &onUntagged) {
+  for (;;) {
+    ImapResponse response = ReadResponse();
+    switch (response.ResponseType) {
+      case ImapResponse::Type::Tagged:
+        if (response.Tag != tag) {
+          socket_.Close();
+          throw NetError("The server answered a command it was not given: " +
+                         WithoutSecret(response.FirstLine, Password));
+        }
+        if (response.Status != "OK") Failed(response);
+        return response;
+      case ImapResponse::Type::Untagged:
+        if (response.Status == "BYE") byeText_ = "BYE " + response.Text;
+        if (onUntagged) onUntagged(response);
+        break;
+      case ImapResponse::Type::Continuation:
+        socket_.Close();
+        throw NetError("The server asked for data it was not offered: " +
+                       WithoutSecret(response.FirstLine, Password));
+    }
+  }
+}
+
+ImapResponse Imap4Client::Run(const std::string &command, const UntaggedHandler &onUntagged) {
+  const std::string tag = NextTag();
+  socket_.WriteLine(tag + " " + command);
+  return Finish(tag, onUntagged);
+}
+
+void Imap4Client::Connect() {
+  try {
+    byeText_.clear();
+    socket_.Connect(Host, Port, ConnectTimeout);
+    ImapResponse greeting = ReadResponse();
+    if (greeting.ResponseType == ImapResponse::Type::Untagged) {
+      if (greeting.Status == "PREAUTH") return;
+      if (greeting.Status == "OK") {
+        Login();
+        return;
+      }
+    }
+    throw NetError(WithoutSecret(greeting.FirstLine, Password));
+  } catch (...) {
+    socket_.Close();
+    throw;
+  }
+}
+
+void Imap4Client::Login() {
+  const std::string tag = NextTag();
+  std::string line = tag + " LOGIN ";
+  // A literal is announced at the end of a line and sent once the server
+  // has asked for it; the command then goes on right after its octets.
+  auto append = [&](const std::string &argument) {
+    switch (FormOf(argument)) {
+      case StringForm::Atom:
+        line += argument;
+        return;
+      case StringForm::Quoted:
+        line += Quoted(argument);
+        return;
+      case StringForm::Literal:
+        break;
+    }
+    line += "{" + std::to_string(argument.size()) + "}";
+    socket_.WriteLine(line);
+    for (;;) {
+      ImapResponse response = ReadResponse();
+      if (response.ResponseType == ImapResponse::Type::Continuation) break;
+      if (response.ResponseType == ImapResponse::Type::Tagged) {
+        if (response.Tag == tag && response.Status != "OK") Failed(response);
+        socket_.Close();
+        throw NetError("The server did not ask for the login data: " +
+                       WithoutSecret(response.FirstLine, Password));
+      }
+      if (response.Status == "BYE") byeText_ = "BYE " + response.Text;
+    }
+    line = argument;
+  };
+  append(Username);
+  line += ' ';
+  append(Password);
+  socket_.WriteLine(line);
+  Finish(tag, nullptr);
+}
+
+std::int64_t Imap4Client::Select(const std::string &mailbox) {
+  std::int64_t count = -1;
+  Run("SELECT " + Quoted(mailbox), [&](ImapResponse &response) {
+    if (response.Keyword == "EXISTS") count = response.Number;
+  });
+  if (count < 0) throw NetError("The server did not tell how many messages " + mailbox + " holds.");
+  return count;
+}
+
+bool Imap4Client::FetchItem(std::int64_t number, const char *item, ImapValue &value) {
+  bool found = false;
+  Run("FETCH " + std::to_string(number) + " (" + item + ")", [&](ImapResponse &response) {
+    // Other messages' data (flag changes) may come in between: only the
+    // asked message's item counts.
+    if (response.Keyword != "FETCH" || response.Number != number || response.Values.empty() ||
+        response.Values[0].ValueKind != ImapValue::Kind::List)
+      return;
+    std::vector<ImapValue> &items = response.Values[0].Items;
+    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
+      if (items[i].ValueKind == ImapValue::Kind::Atom && SameWord(items[i].Text, item)) {
+        value = std::move(items[i + 1]);
+        found = true;
+      }
+    }
+  });
+  return found;
+}
+
+namespace {
+
+std::string TextOf(ImapValue &value, std::int64_t number, const char *what,
+                   std::uint64_t limit) {
+  switch (value.ValueKind) {
+    case ImapValue::Kind::String:
+    case ImapValue::Kind::Atom:
+      return std::move(value.Text);
+    case ImapValue::Kind::Nil:
+      return std::string();
+    case ImapValue::Kind::List:
+      break;
+    case ImapValue::Kind::Oversize:
+      throw NetError(std::string("The server offered ") + std::to_string(value.Size) +
+                     " octets of " + what + " for message " + std::to_string(number) +
+                     ", more than the limit of " + std::to_string(limit) +
+                     " octets; it was not fetched.");
+  }
+  throw NetError(std::string("The server sent a list as ") + what + " of message " +
+                 std::to_string(number) + ".");
+}
+
+}  // namespace
+
+std::string Imap4Client::FetchText(std::int64_t number, const char *item) {
+  ImapValue value;
+  if (!FetchItem(number, item, value)) {
+    throw NetError(std::string("The server sent no ") + item + " for message " +
+                   std::to_string(number) + ".");
+  }
+  return TextOf(value, number, item, MaxLiteralOctets);
+}
+
+std::string Imap4Client::FetchHeader(std::int64_t number) {
+  return FetchText(number, "RFC822.HEADER");
+}
+
+std::string Imap4Client::FetchMessage(std::int64_t number) { return FetchText(number, "RFC822"); }
+
+std::int64_t Imap4Client::FetchSize(std::int64_t number) {
+  ImapValue value;
+  std::int64_t size = -1;
+  if (!FetchItem(number, "RFC822.SIZE", value) || value.ValueKind != ImapValue::Kind::Atom || !ParseDecimal(value.Text, size)) return -1;
+  return size;
+}
+
+void Imap4Client::StoreDeleted(std::int64_t number) {
+  Run("STORE " + std::to_string(number) + " +FLAGS.SILENT (\\Deleted)", nullptr);
+}
+
+void Imap4Client::Logout(std::chrono::milliseconds replyLimit) {
+  if (!socket_.IsOpen()) {
+    socket_.Close();
+    return;
+  }
+  const std::string tag = NextTag();
+  try {
+    socket_.WriteLine(tag + " LOGOUT");
+    const TcpSocket::Clock::time_point deadline = TcpSocket::Clock::now() + replyLimit;
+    std::string_view line;
+    while (socket_.ReadLineBefore(deadline, line)) {
+      if (line.size() > tag.size() && line.compare(0, tag.size(), tag) == 0 &&
+          line[tag.size()] == ' ')
+        break;
+    }
+  } catch (const NetError &) {
+  }
+  socket_.Close();
+}
+
+void Imap4Client::Stop() { socket_.Stop(NextTag() + " LOGOUT"); }
+
+}  // namespace qnf

@@ -1,0 +1,100 @@
+#pragma once
+// An IMAP4 client: plain TCP, LOGIN (or a PREAUTH greeting), and the
+// commands a mailbox check needs. Untagged responses may come at any point
+// before a command's tagged reply (EXISTS, EXPUNGE, FLAGS of other
+// messages, ...); the client takes what it asked for and passes over the
+// rest.
+//
+// Every server line is untrusted (see ImapResponseReader): a literal larger
+// than kMaxLiteralOctets is read and dropped, failing the command while the
+// dialogue stays in step; a response that cannot be read closes the
+// connection.
+//
+// Errors are NetError: the server's reply (status word and text, without
+// the tag), or the system's text. The password and the LOGIN line never
+// appear in an error.
+//
+// Threads: the owner thread runs everything but Stop, which any thread may
+// call while the owner is blocked (see TcpSocket).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/net/ImapResponse.h"
+#include "platform/net/ImapResponseReader.h"
+#include "platform/net/TcpSocket.h"
+
+namespace qnf {
+
+class Imap4Client {
+ public:
+  // Largest literal (header block or message) accepted.
+  static constexpr std::uint64_t kMaxLiteralOctets = 128u * 1024 * 1024;
+
+  // Settings, read at Connect.
+  std::string Host;
+  std::uint16_t Port = 143;
+  std::string Username;
+  std::string Password;
+  std::chrono::milliseconds ConnectTimeout{5000};
+  std::uint64_t MaxLiteralOctets = kMaxLiteralOctets;
+
+  Imap4Client() : reader_(socket_) {}
+
+  // Connects within ConnectTimeout; an OK greeting is followed by LOGIN, a
+  // PREAUTH greeting needs none. On failure the connection is closed and
+  // NetError thrown.
+  void Connect();
+  bool Connected() const { return socket_.IsOpen(); }
+
+  // SELECT: the message count the server reports (EXISTS). Throws on a
+  // negative reply and when no count came.
+  std::int64_t Select(const std::string &mailbox);
+  // FETCH n (RFC822.HEADER): the header block as sent.
+  std::string FetchHeader(std::int64_t number);
+  // FETCH n (RFC822): the whole message as sent (the server marks it seen).
+  std::string FetchMessage(std::int64_t number);
+  // FETCH n (RFC822.SIZE): the size; -1 when the reply holds no readable
+  // size. Throws on a negative reply.
+  std::int64_t FetchSize(std::int64_t number);
+  // STORE n +FLAGS.SILENT (\Deleted), for message n alone.
+  void StoreDeleted(std::int64_t number);
+
+  // Owner: when connected, LOGOUT and its tagged reply awaited at most
+  // `replyLimit`, then the connection is closed. Never throws.
+  void Logout(std::chrono::milliseconds replyLimit);
+  // Any thread: writes LOGOUT without reading, then shuts the connection
+  // down. Final for this object.
+  void Stop();
+  // Owner: closes without a word.
+  void Close() { socket_.Close(); }
+
+  // How a LOGIN argument is sent: as an atom, a quoted string (quotes and
+  // backslashes escaped) or, for octets a quoted string cannot carry
+  // (CR, LF, NUL, 8-bit), a literal. Exposed for tests.
+  enum class StringForm { Atom, Quoted, Literal };
+  static StringForm FormOf(const std::string &text);
+  static std::string Quoted(const std::string &text);
+
+ private:
+  using UntaggedHandler = std::function<void(ImapResponse &)>;
+  std::string NextTag();
+  void Login();
+  ImapResponse Run(const std::string &command, const UntaggedHandler &onUntagged);
+  ImapResponse Finish(const std::string &tag, const UntaggedHandler &onUntagged);
+  ImapResponse ReadResponse();
+  // Whether the server sent `item` of message `number`; it lands in value.
+  bool FetchItem(std::int64_t number, const char *item, ImapValue &value);
+  std::string FetchText(std::int64_t number, const char *item);
+  [[noreturn]] void Failed(const ImapResponse &response);
+
+  TcpSocket socket_;
+  ImapResponseReader reader_;
+  std::atomic<unsigned> tagCounter_{0};
+  std::string byeText_;
+};
+
+}  // namespace qnf

@@ -1,0 +1,106 @@
+#pragma once
+// A TCP connection for the line-based mail protocols.
+//
+// Threads. One thread owns the socket: it connects, reads, writes and
+// closes. One other thread may call Stop at any time (a stop pressed in the
+// interface while the owner is blocked in a read that has no time limit).
+// Stop writes a goodbye line, reads nothing and shuts the socket down, so a
+// blocked read or write of the owner fails at once; the descriptor itself
+// is closed only by the owner (Close or the destructor), so it is never
+// reused under a blocked call. Lines are written whole under a write lock,
+// so a goodbye never lands inside a command.
+//
+// Every failure throws NetError with one line of text. A transport failure,
+// the peer's close and a line over the limit leave the socket closed (the
+// protocol can no longer be followed); the owner may Connect again unless a
+// Stop came, which is final for the object.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace qnf {
+
+class TcpSocket {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Longest line accepted from the peer, without its line end.
+  static constexpr std::size_t kMaxLineLength = 1022976;
+
+  TcpSocket();
+  ~TcpSocket();
+  TcpSocket(const TcpSocket &) = delete;
+  TcpSocket &operator=(const TcpSocket &) = delete;
+
+  // Resolves `host` and tries every address in turn until one accepts; the
+  // whole attempt, all addresses together, is limited to `limit` (the
+  // resolution itself is the system's). Reads and writes afterwards have no
+  // time limit. Throws NetError (the system's text, the host and port)
+  // when no address accepted, and at once after a Stop.
+  void Connect(const std::string &host, std::uint16_t port, std::chrono::milliseconds limit);
+
+  // Connected, and neither stopped nor closed after a failure.
+  bool IsOpen() const;
+
+  // Writes `line` and CR LF as one piece under the write lock. With
+  // `withholdGoodbye`, a Stop from now until ReleaseGoodbye sends no
+  // goodbye line (see Pop3Client: a QUIT must not commit a deletion whose
+  // reply was never read).
+  void WriteLine(std::string_view line, bool withholdGoodbye = false);
+  // Ends a WriteLine(..., true). False when a Stop came in between: the
+  // reply read since then must not be trusted.
+  bool ReleaseGoodbye();
+
+  // The next line without its CR LF (or lone LF). The view stays valid
+  // until the next read. Throws NetError at the peer's close, on a
+  // transport error and when the line exceeds kMaxLineLength.
+  std::string_view ReadLine();
+  // As ReadLine, but gives up at `deadline`: false (and nothing consumed)
+  // when no whole line arrived by then.
+  bool ReadLineBefore(Clock::time_point deadline, std::string_view &line);
+  // Appends exactly `count` octets to `out` (`out` grows as they arrive,
+  // never by `count` at once). With `out` null the octets are read and
+  // dropped.
+  void ReadExact(std::uint64_t count, std::string *out);
+
+  // Callable from any thread. Writes `goodbyeLine` (when not empty, when
+  // connected and when no withheld command is pending) and CR LF without
+  // reading any reply, then shuts the socket down. Waits for the write lock
+  // at most a short while; a writer stuck on a full send buffer does not
+  // hold the stop up. Later calls do nothing.
+  void Stop(std::string_view goodbyeLine);
+  bool Stopped() const { return stopped_.load(); }
+
+  // Owner only: closes the descriptor. The object can connect again unless
+  // it was stopped.
+  void Close();
+
+ private:
+  bool Fill(int fd, Clock::time_point deadline, bool timed);
+  [[noreturn]] void Fail(const std::string &text);
+  std::string ClosedText() const;
+  bool FindLine(std::string_view &line);
+
+  // fd_ changes only on the owner thread, always under fdMutex_; Stop reads
+  // it under fdMutex_, so it never touches a closed descriptor.
+  mutable std::mutex fdMutex_;
+  int fd_ = -1;
+  int wakeFd_ = -1;  // eventfd that interrupts a connect in progress
+  std::atomic<bool> stopped_{false};
+
+  std::timed_mutex writeMutex_;
+  bool goodbyeWithheld_ = false;  // under writeMutex_
+
+  // Read buffer (its size is its capacity): buffer_[begin_, end_) is
+  // unread; scanned_ is how far a line end was already looked for.
+  std::string buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t scanned_ = 0;
+};
+
+}  // namespace qnf
