@@ -725,26 +725,41 @@ void TfrmMain::ProductUpdate1Click() {
 void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
 
 void TfrmMain::btnFriendsListClick() {}
+
 void TfrmMain::btnRejectingListClick() {}
+
 void TfrmMain::btnFiltersClick() {}
+
 void TfrmMain::NewAccount1Click() {
   TfrmNewAccount dialog(*this, ProviderProfiles(folders_.Install), this);
   dialog.exec();
 }
+
 void TfrmMain::Edit1Click() {
   TfrmAccountsList dialog(*this, ProviderProfiles(folders_.Install), this);
   dialog.exec();
 }
+
 void TfrmMain::About1Click() {}
+
 void TfrmMain::btnReadMailClick() {}
+
 void TfrmMain::btnResendMailClick() {}
+
 void TfrmMain::btnSaveMailClick() {}
+
 void TfrmMain::btnAddFriendClick() {}
+
 void TfrmMain::btnDeleteMailClick() {}
+
 void TfrmMain::btnClearSpamClick() {}
+
 void TfrmMain::Minimizetosystemtray1Click() {}
+
 void TfrmMain::sysTrayRightBtnUp() {}
+
 void TfrmMain::sysTrayLeftBtnDblClick() {}
+
 void TfrmMain::Exit2Click() {}
 
 }  // namespace qnf
