@@ -35,6 +35,7 @@
 #include "ui/ClientLauncher.h"
 #include "ui/DisplayText.h"
 #include "ui/GridDelegate.h"
+#include "ui/MessageCommands.h"
 #include "ui/Prompter.h"
 #include "ui/QtDispatcher.h"
 #include "ui/StoreDate.h"
@@ -742,17 +743,36 @@ void TfrmMain::Edit1Click() {
 
 void TfrmMain::About1Click() {}
 
-void TfrmMain::btnReadMailClick() {}
+void TfrmMain::btnReadMailClick() { MessageCommands(*this).Read(); }
 
-void TfrmMain::btnResendMailClick() {}
+void TfrmMain::btnResendMailClick() { MessageCommands(*this).Resend(); }
 
-void TfrmMain::btnSaveMailClick() {}
+void TfrmMain::btnSaveMailClick() { MessageCommands(*this).Save(); }
 
-void TfrmMain::btnAddFriendClick() {}
+void TfrmMain::btnAddFriendClick() { MessageCommands(*this).AddSenderToFriends(); }
 
-void TfrmMain::btnDeleteMailClick() {}
+void TfrmMain::btnDeleteMailClick() { MessageCommands(*this).Delete(); }
 
-void TfrmMain::btnClearSpamClick() {}
+void TfrmMain::btnClearSpamClick() { MessageCommands(*this).ClearAll(); }
+
+std::string TfrmMain::GetSelectedMessageId() {
+  const QList<QTreeWidgetItem *> selected = listMessages->selectedItems();
+  if (selected.isEmpty()) {
+    ShowInfo(QStringLiteral("Please selecte a mail item first."));
+    return std::string();
+  }
+  const QByteArray id = selected.first()->data(0, kIdRole).toByteArray();
+  return std::string(id.constData(), static_cast<std::size_t>(id.size()));
+}
+
+void TfrmMain::RemoveMessageRow(const std::string &id) {
+  const QByteArray wanted = RowId(id);
+  for (int i = 0; i < listMessages->topLevelItemCount(); ++i)
+    if (listMessages->topLevelItem(i)->data(0, kIdRole).toByteArray() == wanted) {
+      delete listMessages->takeTopLevelItem(i);
+      return;
+    }
+}
 
 void TfrmMain::Minimizetosystemtray1Click() {}
 

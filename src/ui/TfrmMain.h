@@ -78,6 +78,11 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   // The message list's row of an identifier as item data holds it.
   static QByteArray RowId(const std::string &id);
 
+  // ---- intercepted-message commands
+  // The strID of the row selected in listMessages, or "" after the notice
+  // "Please selecte a mail item first.".
+  std::string GetSelectedMessageId();
+
  public slots:
   // Commands of this window.
   void btnMailClientClick();
@@ -132,6 +137,12 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void ApplyAutostart(bool wanted);
   void AddMessageRow(const StoredMessage &message);
   void ReportLater(const QString &text);
+
+  // The message commands work on the list, the counter, the save dialog
+  // and the store of this window.
+  friend class MessageCommands;
+  // Removes the row that refers to `id` (there is at most one).
+  void RemoveMessageRow(const std::string &id);
 
   MainFolders folders_;
   Configuration config_;

@@ -1,0 +1,210 @@
+#include "ui/TfrmReadMail.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "engine/MessageStore.h"
+#include "engine/Mimeb64.h"
+#include "platform/message/MailMessage.h"
+#include "ui/DisplayText.h"
+#include "ui/Prompter.h"
+#include "ui/SafeHtmlView.h"
+#include "ui/StoreDate.h"
+#include "ui/TfrmMain.h"
+
+namespace qnf {
+
+namespace {
+
+constexpr char kTempHtmlName[] = "qnf_mail_content_temp.html";
+
+bool Contains(const std::string &haystack, const char *needle) {
+  return QByteArray::fromRawData(haystack.data(), static_cast<qsizetype>(haystack.size()))
+      .toLower()
+      .contains(needle);
+}
+
+std::string JoinLines(const std::vector<std::string> &lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+// Puts `bytes` at `path` in one step: a new private file (0600, made with
+// O_EXCL, so nothing that stands in the folder is opened) renamed over the
+// name. A symbolic link or a file of someone else's at that name is never
+// written through; in a sticky folder such a name cannot be taken over, and
+// the write fails instead.
+bool ReplaceWithPrivateFile(const std::string &path, const std::string &bytes) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) return false;
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  bool written = true;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      written = false;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) written = false;
+  if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
+}
+
+void KeepSelectionColours(QWidget *widget) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TfrmReadMail::TfrmReadMail(TfrmMain &main, QWidget *parent) : QDialog(parent) {
+  BuildWindow();
+  FormCreate(main);
+}
+
+void TfrmReadMail::BuildWindow() {
+  setObjectName(QStringLiteral("frmReadMail"));
+  setWindowTitle(QStringLiteral("Mail Content"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPointSize(8);
+  setFont(tahoma);
+
+  auto *header = new QGroupBox(this);
+  header->setObjectName(QStringLiteral("grpHeader"));
+  auto *fields = new QFormLayout(header);
+  auto field = [this, fields](const char *name, const QString &caption) {
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    edit->setFrame(false);
+    // On the dialog's own colour, as a text rather than an input.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+    fields->addRow(caption, edit);
+    return edit;
+  };
+  edtFrom = field("edtFrom", QStringLiteral("From:"));
+  edtTo = field("edtTo", QStringLiteral("To:"));
+  edtSubject = field("edtSubject", QStringLiteral("Subject:"));
+  edtDate = field("edtDate", QStringLiteral("Date:"));
+
+  pgcMail = new QTabWidget(this);
+  pgcMail->setObjectName(QStringLiteral("pgcMail"));
+  edtMailContText = new QTextEdit;
+  edtMailContText->setObjectName(QStringLiteral("edtMailContText"));
+  edtMailContText->setAcceptRichText(false);
+  edtMailContText->setLineWrapMode(QTextEdit::NoWrap);
+  edtMailContText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edtMailContText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edtMailContText->setFont(tahoma);
+  KeepSelectionColours(edtMailContText);
+  browserMain = new SafeHtmlView;
+  browserMain->setObjectName(QStringLiteral("browserMain"));
+  pgcMail->addTab(edtMailContText, QStringLiteral("Text"));
+  pgcMail->addTab(browserMain, QStringLiteral("HTML"));
+  pgcMail->setCurrentIndex(0);
+
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmReadMail::btnOKClick);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(header);
+  layout->addWidget(pgcMail, 1);
+  layout->addLayout(buttons);
+  setFixedSize(560, 460);
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmReadMail::FormCreate(TfrmMain &main) {
+  const std::string id = main.GetSelectedMessageId();
+  if (id.empty()) return;
+  const std::string path = main.Store().MessageFilePath(id);
+  MailMessage message;
+  if (!message.LoadFromFile(path)) {
+    Prompter::ShowError(QStringLiteral("Cannot load message from file %1").arg(ToDisplay(path)));
+    return;
+  }
+  FillFrom(message);
+}
+
+void TfrmReadMail::FillFrom(const MailMessage &message) {
+  edtFrom->setText(ToDisplay(message.HeaderValue("From")));
+  edtTo->setText(ToDisplay(message.HeaderValue("To")));
+  edtSubject->setText(ToDisplay(DecodeHeader(message.Subject)));
+  // A message without a readable date shows none.
+  edtDate->setText(message.Date != 0 ? StoreDateText(message.Date) : QString());
+  for (QLineEdit *edit : {edtFrom, edtTo, edtSubject, edtDate}) edit->setCursorPosition(0);
+
+  const std::string &type = message.ContentType;
+  if (type.empty() || Contains(type, "text/plain"))
+    edtMailContText->setPlainText(ToDisplay(JoinLines(message.Body)));
+  else if (Contains(type, "text/html"))
+    ShowHtml(JoinLines(message.Body));
+
+  // The last text part of each kind wins.
+  for (const MessagePart &part : message.MessageParts) {
+    if (part.PartKind != MessagePart::Kind::Text) continue;
+    if (Contains(part.ContentType, "text/plain"))
+      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body)));
+    else if (Contains(part.ContentType, "text/html"))
+      ShowHtml(JoinLines(part.Body));
+    else
+      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body)));
+  }
+}
+
+QString TfrmReadMail::TempHtmlPath() { return QDir(QDir::tempPath()).filePath(QLatin1String(kTempHtmlName)); }
+
+void TfrmReadMail::ShowHtml(const std::string &text) {
+  if (text.empty()) return;
+  const QByteArray path = QFile::encodeName(TempHtmlPath());
+  // The pane shows the text it was given, never what the file may hold by
+  // the time it is read back; a file that cannot be written changes nothing
+  // on screen.
+  ReplaceWithPrivateFile(path.toStdString(), text);
+  browserMain->ShowBlank();
+  browserMain->ShowHtml(ToDisplay(text));
+}
+
+void TfrmReadMail::btnOKClick() { accept(); }
+
+}  // namespace qnf
