@@ -10,17 +10,14 @@
 #include "engine/MessageStore.h"
 #include "engine/ScoreVerdict.h"
 #include "engine/Verdict.h"
+#include "mail/IMAPConnection.h"
 #include "mail/LeaveProcess.h"
 #include "mail/MAPIConnection.h"
 #include "mail/MailConnection.h"
+#include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
 #include "xml/TalqXML.h"
 
-#if __has_include("mail/POPConnection.h")
-#include "mail/IMAPConnection.h"
-#include "mail/POPConnection.h"
-#define QNF_HAVE_NET_CONNECTIONS 1
-#endif
 
 namespace qnf {
 
@@ -106,22 +103,20 @@ void ThreadCheckMsg::ShowStep(const std::string &text) {
 
 std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
   switch (serverType) {
-#ifdef QNF_HAVE_NET_CONNECTIONS
     case 0:
       return std::make_unique<POPConnection>(nullptr, AccountElement);
     case 1:
       return std::make_unique<IMAPConnection>(nullptr, AccountElement);
     case 2: {
       auto connection = std::make_unique<POPConnection>(nullptr, AccountElement);
-      connection->Pop3Client.Host = "127.0.0.1";
-      connection->Pop3Client.Port = 52150;
+      connection->Client().Host = "127.0.0.1";
+      connection->Client().Port = 52150;
       // The gateway is not waited for: the connect's own deadline covers
       // its start-up.
       Gateway = std::make_unique<LeaveProcess>();
       Gateway->StartProcess(LeaveProcess::GatewayCommandLine(Context.InstallFolder));
       return connection;
     }
-#endif
     case 3:
       return std::make_unique<MAPIConnection>(nullptr, AccountElement, Context.InstallFolder);
     default:

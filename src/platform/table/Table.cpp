@@ -34,6 +34,12 @@ bool SameNameAscii(const std::string &a, const std::string &b) {
   return true;
 }
 
+std::string LowerAscii(std::string text) {
+  for (char &c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string ColumnText(sqlite3_stmt *stmt, int column) {
   const unsigned char *text = sqlite3_column_text(stmt, column);
   const int size = sqlite3_column_bytes(stmt, column);
@@ -67,17 +73,28 @@ bool ParseDeclaredType(const std::string &declared, FieldDef &field) {
 
 }  // namespace
 
+// A prepared statement lent out of the table's cache: reset and given back
+// when it goes, so each text is compiled once per database connection.
 struct Table::Statement {
   sqlite3_stmt *stmt = nullptr;
   sqlite3 *db = nullptr;
   const Table *owner = nullptr;
+  bool *inUse = nullptr;  // the cache entry's flag; null: not cached
 
   Statement() = default;
   Statement(Statement &&other) noexcept
-      : stmt(std::exchange(other.stmt, nullptr)), db(other.db), owner(other.owner) {}
+      : stmt(std::exchange(other.stmt, nullptr)), db(other.db), owner(other.owner),
+        inUse(std::exchange(other.inUse, nullptr)) {}
   Statement &operator=(Statement &&) = delete;
   ~Statement() {
-    if (stmt) sqlite3_finalize(stmt);
+    if (!stmt) return;
+    if (inUse) {
+      sqlite3_reset(stmt);
+      sqlite3_clear_bindings(stmt);
+      *inUse = false;
+    } else {
+      sqlite3_finalize(stmt);
+    }
   }
 
   void BindText(int index, const std::string &text) {
@@ -167,6 +184,10 @@ sqlite3 *Table::Database() {
 }
 
 void Table::CloseDatabase() noexcept {
+  for (auto &entry : statements_) sqlite3_finalize(entry.second.stmt);
+  statements_.clear();
+  definitions_.clear();
+  schemaVersion_ = -1;
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -177,9 +198,22 @@ Table::Statement Table::Prepare(const std::string &sql) {
   Statement statement;
   statement.db = Database();
   statement.owner = this;
+  auto cached = statements_.find(sql);
+  if (cached != statements_.end() && !cached->second.inUse) {
+    cached->second.inUse = true;
+    statement.stmt = cached->second.stmt;
+    statement.inUse = &cached->second.inUse;
+    return statement;
+  }
   const int rc = sqlite3_prepare_v2(statement.db, sql.c_str(), static_cast<int>(sql.size()),
                                     &statement.stmt, nullptr);
   if (rc != SQLITE_OK) throw TableError(Fail(sqlite3_errmsg(statement.db)));
+  if (cached == statements_.end()) {
+    CachedStatement &entry = statements_[sql];
+    entry.stmt = statement.stmt;
+    entry.inUse = true;
+    statement.inUse = &entry.inUse;
+  }
   return statement;
 }
 
@@ -278,7 +312,26 @@ void Table::Open(bool exclusive) {
   Database();
   if (exclusive) Exec("BEGIN EXCLUSIVE");
   try {
-    LoadDefinitions();
+    // The stored definitions are read once per schema version; a change of
+    // any table's layout (by this or another connection) reads them anew.
+    std::int64_t version = 0;
+    {
+      Statement statement = Prepare("PRAGMA schema_version");
+      if (statement.Step()) version = sqlite3_column_int64(statement.stmt, 0);
+    }
+    if (version != schemaVersion_) {
+      definitions_.clear();
+      schemaVersion_ = version;
+    }
+    const std::string key = LowerAscii(tableName_);
+    auto known = definitions_.find(key);
+    if (known != definitions_.end()) {
+      FieldDefs = known->second.first;
+      IndexDefs = known->second.second;
+    } else {
+      LoadDefinitions();
+      definitions_[key] = {FieldDefs, IndexDefs};
+    }
   } catch (...) {
     if (exclusive) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;

@@ -14,6 +14,7 @@
 // an object belongs to one thread (the interface thread in the program).
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -140,6 +141,13 @@ class Table {
   std::string indexName_;
   std::string indexField_;
   sqlite3 *db_ = nullptr;
+  struct CachedStatement {
+    sqlite3_stmt *stmt = nullptr;
+    bool inUse = false;
+  };
+  std::map<std::string, CachedStatement> statements_;
+  std::map<std::string, std::pair<std::vector<FieldDef>, std::vector<IndexDef>>> definitions_;
+  std::int64_t schemaVersion_ = -1;
   int lockWaitMs_ = 5000;
   bool active_ = false;
   bool exclusive_ = false;
