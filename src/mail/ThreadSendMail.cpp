@@ -37,7 +37,7 @@ void ThreadSendMail::ReadSettings(const TalqElement *smtpServer) {
     SmtpPort = static_cast<std::int32_t>(value);
     BadPortText.clear();
   } else {
-    SmtpPort = 0;
+    SmtpPort = -1;
     BadPortText = port;
   }
 }
@@ -52,7 +52,7 @@ void ThreadSendMail::ShowSendStatus() { Host.ShowSendStatus(SendStatus); }
 void ThreadSendMail::Send(qnf::SmtpClient &client) {
   SetSendStatus("Connecting to SMTP server");
   if (SmtpPort < 1 || SmtpPort > 65535) {
-    const std::string port = SmtpPort == 0 ? BadPortText : std::to_string(SmtpPort);
+    const std::string port = SmtpPort == -1 ? BadPortText : std::to_string(SmtpPort);
     throw NetError("The SMTP server port \"" + port + "\" is not a port number.");
   }
   if (!MessageToSend) throw NetError("There is no message to send.");

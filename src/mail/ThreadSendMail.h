@@ -94,7 +94,7 @@ class ThreadSendMail : public WorkerThread {
   std::unique_ptr<qnf::SmtpClient> SmtpClient;
   std::string SendStatus;
   SendHost &Host;
-  std::string BadPortText;  // SERVER_PORT as read, when it is not a port
+  std::string BadPortText;  // SERVER_PORT as read when it is not a port (SmtpPort -1)
 
   std::mutex ResultLock;  // SendError between Execute and StopSending
   bool ResultWritten = false;

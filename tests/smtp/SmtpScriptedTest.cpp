@@ -125,6 +125,10 @@ TEST(SmtpScripted, ARefusalEndsTheSendWithTheServersLineAndNeverThePassword) {
   const std::vector<std::string> loggedIn = Join({greeted, kLogin});
   const std::vector<std::string> connecting = {test::kAllStatuses[0]};
   const std::vector<std::string> sending = {test::kAllStatuses[0], test::kAllStatuses[1]};
+  // An error text is one line of at most 1000 octets and "...".
+  const std::string yyy(60, 'y');
+  std::string manyLines;
+  for (int i = 0; i < 20; ++i) manyLines += "550-" + yyy + " ";
   struct Case {
     const char *name;
     std::vector<std::string> script;
@@ -166,6 +170,12 @@ TEST(SmtpScripted, ARefusalEndsTheSendWithTheServersLineAndNeverThePassword) {
        "The server sent an unreadable reply: 250Ok", sending, false},
       {"dropped", Join({loggedIn, {"C: *", "DROP"}}), "Connection closed by the server.",
        sending, false},
+      {"a refusal of 200000 octets",
+       Join({loggedIn, {"C: *", "S: 550 " + std::string(200000, 'x')}}),
+       "550 " + std::string(996, 'x') + "...", sending, true},
+      {"a long refusal of many lines",
+       Join({loggedIn, {"C: *"}, std::vector<std::string>(3000, "S: 550-" + yyy), {"S: 550 end"}}),
+       manyLines.substr(0, 1000) + "...", sending, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

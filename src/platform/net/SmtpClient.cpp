@@ -80,9 +80,12 @@ SmtpClient::Reply SmtpClient::ReadReply() {
       socket_.Close();
       throw NetError("The server sent an unreadable reply: " + Clean(line));
     }
-    if (kept + line.size() <= kMaxReplyOctets) {
-      kept += line.size();
-      reply.Lines.emplace_back(line);
+    // The first line is always kept (cut if need be): a refusal must never
+    // come out without its text.
+    if (kept < kMaxReplyOctets) {
+      std::string_view part = line.substr(0, kMaxReplyOctets - kept);
+      kept += part.size();
+      reply.Lines.emplace_back(part);
     }
     if (line.size() == 3 || line[3] == ' ') {
       reply.Code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
@@ -170,19 +173,21 @@ void SmtpClient::Send(const std::string &sender, const std::vector<std::string> 
     Expect(Command("RCPT TO:<" + address + ">"), 250, 251);
 
   // From DATA to the reply to ".", a QUIT of a stop would become part of
-  // the message text.
+  // the message text. A failure inside the text keeps the QUIT withheld
+  // until the connection is closed.
   socket_.WriteLine("DATA", true);
   struct Release {
     SmtpClient &client;
     ~Release() {
-      client.inMessageText_ = false;
-      client.socket_.ReleaseGoodbye();
+      if (!client.inMessageText_) client.socket_.ReleaseGoodbye();
     }
   } release{*this};
   Expect(ReadReply(), 354);
   inMessageText_ = true;
   WriteMessageText(text);
-  Expect(ReadReply(), 250);
+  Reply accepted = ReadReply();
+  inMessageText_ = false;
+  Expect(accepted, 250);
 }
 
 void SmtpClient::WriteMessageText(std::string_view text) {
@@ -221,7 +226,10 @@ void SmtpClient::Quit() {
     }
   }
   socket_.Close();
-  inMessageText_ = false;
+  if (inMessageText_) {
+    inMessageText_ = false;
+    socket_.ReleaseGoodbye();  // closed: a stop has nothing left to write into
+  }
 }
 
 void SmtpClient::Stop() { socket_.Stop("QUIT"); }
