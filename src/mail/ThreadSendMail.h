@@ -69,9 +69,6 @@ class ThreadSendMail : public WorkerThread {
   // fail with a text that names it.
   void ReadSettings(const TalqElement *smtpServer);
 
-  // The last status text announced.
-  const std::string &SendStatusText() const { return SendStatus; }
-
   // Interface thread (or any other), at most once: sets the terminate flag
   // and makes the SMTP client give up its connection at once, so the step
   // under way fails. Nothing is read; QUIT is written only between
