@@ -18,6 +18,7 @@
 #include "ui/DeleteFolderFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/Prompter.h"
+#include "ui/QtDispatcher.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmReadMail.h"
 #include "ui/TfrmSendMessage.h"

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -40,6 +41,14 @@ struct Window {
     found->trigger();
   }
 };
+
+// Types a full path into the save dialog's name field and presses Save.
+void Choose(QFileDialog *dialog, const QString &path) {
+  auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+  QVERIFY(name);
+  name->setText(path);
+  static_cast<QDialog *>(dialog)->accept();
+}
 
 QStringList EntryNames(const QString &folder) {
   QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -272,8 +281,7 @@ class MessageCommandsTest : public QObject {
     QVERIFY(QFile::remove(window.File(window.ids[1])));
     const QString target = window.folders.Root() + "/saved.eml";
     WhenModal<QFileDialog> save([&](QFileDialog *dialog) {
-      dialog->selectFile(target);
-      dialog->accept();
+      Choose(dialog, target);
     });
     WhenModal<qnf::TfrmSendMessage> send([](qnf::TfrmSendMessage *) {});
     Boxes boxes;
@@ -302,8 +310,7 @@ class MessageCommandsTest : public QObject {
     {
       WhenModal<QFileDialog> save([&](QFileDialog *dialog) {
         QCOMPARE(dialog->objectName(), QString("dlgSaveMail"));
-        dialog->selectFile(first);
-        dialog->accept();
+        Choose(dialog, first);
       });
       window.Trigger("btnSaveMail");
       QCOMPARE(save.Runs(), 1);
@@ -315,8 +322,7 @@ class MessageCommandsTest : public QObject {
       WhenModal<QFileDialog> save([&](QFileDialog *dialog) {
         proposed = dialog->selectedFiles();
         dialog->selectNameFilter("TXT Files (*.txt)");
-        dialog->selectFile(second);
-        dialog->accept();
+        Choose(dialog, second);
       });
       window.Trigger("Save1");
       QCOMPARE(proposed, QStringList{first});
@@ -342,8 +348,7 @@ class MessageCommandsTest : public QObject {
     const QString target = window.folders.Root() + "/gone/saved.eml";
     QVERIFY(Select(*window.main, window.ids[0]));
     WhenModal<QFileDialog> save([&](QFileDialog *dialog) {
-      dialog->selectFile(target);
-      dialog->accept();
+      Choose(dialog, target);
     });
     window.Trigger("btnSaveMail");
     QCOMPARE(boxes.Kinds(), QStringList{"error"});

@@ -5,10 +5,11 @@
 // the next modal dialog of a kind.
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -156,24 +157,25 @@ inline void SetAttribute(TalqElement *element, const char *name, const std::stri
 }
 
 // Runs `act` on the next modal widget of type T once it is up, from the
-// event loop of the dialog's own exec. Gives up after 30 s (the test then
-// sees that `act` never ran).
+// event loop of the dialog's own exec. After 30 s it gives up and rejects
+// whatever modal dialog is still open, so a test that goes wrong fails
+// instead of hanging (it then sees that `act` never ran, or that the
+// dialog did not close).
 template <typename T>
 class WhenModal {
  public:
   explicit WhenModal(std::function<void(T *)> act) : act_(std::move(act)) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (T *widget = qobject_cast<T *>(QApplication::activeModalWidget())) {
-        if (widget->isVisible() && widget != done_) {
-          done_ = widget;
-          timer_.stop();
-          ++runs_;
-          act_(widget);
-          return;
-        }
+      QWidget *modal = QApplication::activeModalWidget();
+      if (deadline_.hasExpired(30000)) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal)) dialog->reject();
+        return;
       }
-      if (deadline_.hasExpired(30000)) timer_.stop();
+      T *widget = qobject_cast<T *>(modal);
+      if (!widget || !widget->isVisible() || runs_) return;
+      ++runs_;
+      act_(widget);
     });
     deadline_.start();
     timer_.start();
@@ -184,7 +186,6 @@ class WhenModal {
   std::function<void(T *)> act_;
   QTimer timer_;
   QElapsedTimer deadline_;
-  QPointer<T> done_;
   int runs_ = 0;
 };
 

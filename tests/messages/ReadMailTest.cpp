@@ -3,6 +3,7 @@
 // names and follows no link, and its temporary file.
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -10,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTextEdit>
 #include <QtTest>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -188,19 +190,26 @@ class ReadMailTest : public QObject {
       image.fill(Qt::red);
       QVERIFY(image.save(secret));
     }
-    QVERIFY(WriteAll(outside.Root() + "/style.css", "body { color: red }"));
-    const QString html = QString(
-                             "<html><head><link rel=\"stylesheet\" href=\"%1\">"
-                             "<script>document.write('ran')</script></head>"
-                             "<body background=\"%2\"><p>visible</p>"
-                             "<img src=\"%3\"><img src=\"%4\"><img src=\"secret.png\">"
-                             "<img src=\"qrc:/CHECKING_AVI\"><iframe src=\"%5\"></iframe>"
-                             "<table background=\"%6\"><tr><td>cell</td></tr></table></body></html>")
-                             .arg(QUrl::fromLocalFile(outside.Root() + "/style.css").toString(), web.Url("bg.png"),
-                                  web.Url("remote.png"), QUrl::fromLocalFile(secret).toString(), web.Url("frame"),
-                                  QUrl::fromLocalFile(secret).toString());
+    QVERIFY(WriteAll(outside.Root() + "/style.css", "p { color: red }"));
+    const QString css = outside.Root() + "/style.css";
+    const QString fileUrl = QUrl::fromLocalFile(secret).toString();
+    const QString html =
+        QString(
+            "<html><head><link rel=\"stylesheet\" href=\"%1\"><link rel=\"stylesheet\" href=\"%2\">"
+            "<script>document.write('ran')</script></head>"
+            "<body background=\"%3\"><p>visible</p>"
+            "<img src=\"%4\"><img src=\"%5\" width=\"20\" height=\"20\"><img src=\"%6\">"
+            "<img src=\"secret.png\"><img src=\"qrc:/CHECKING_AVI\"><iframe src=\"%7\"></iframe>"
+            "<p style=\"background-image: url(%8)\">styled</p>"
+            "<table background=\"%9\"><tr><td>cell</td></tr></table></body></html>")
+            .arg(QUrl::fromLocalFile(css).toString(), css, web.Url("bg.png"), web.Url("remote.png"), fileUrl, secret,
+                 web.Url("frame"), secret, fileUrl);
     Viewing viewing({"From: a@spam.example\r\nSubject: html\r\nContent-Type: text/html\r\n\r\n" +
                      html.toStdString() + "\r\n"});
+    // Every opening of a file in the outside folder is noted from here on.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(outside.Root()).constData(), IN_OPEN | IN_ACCESS) >= 0);
     // A relative name resolves against the current folder, if anything.
     const QString here = QDir::currentPath();
     QVERIFY(QDir::setCurrent(outside.Root()));
@@ -210,13 +219,19 @@ class ReadMailTest : public QObject {
     viewer->resize(600, 500);
     viewer->show();
     (void)viewer->grab();  // lays out and paints everything
+    char events[4096];
+    const ssize_t noted = ::read(watch, events, sizeof events);
+    const int readError = errno;
+    ::close(watch);
     QDir::setCurrent(here);
 
+    QCOMPARE(noted, ssize_t(-1));  // nothing opened...
+    QCOMPARE(readError, EAGAIN);   // ...rather than a failed watch
     QVERIFY(view->toPlainText().contains("visible"));
     QVERIFY(!view->toPlainText().contains("ran"));
     QVERIFY(view->RefusedResources() > 0);
-    for (const QUrl &url : {QUrl::fromLocalFile(secret), QUrl("secret.png"), QUrl(web.Url("remote.png")),
-                            QUrl::fromLocalFile(outside.Root() + "/style.css"), QUrl("qrc:/CHECKING_AVI")}) {
+    for (const QUrl &url : {QUrl::fromLocalFile(secret), QUrl(secret), QUrl("secret.png"), QUrl(web.Url("remote.png")),
+                            QUrl::fromLocalFile(css), QUrl("qrc:/CHECKING_AVI")}) {
       QVERIFY2(!view->document()->resource(QTextDocument::ImageResource, url).isValid(), qPrintable(url.toString()));
       QVERIFY2(!view->document()->resource(QTextDocument::StyleSheetResource, url).isValid(),
                qPrintable(url.toString()));
