@@ -79,7 +79,7 @@ TfrmSendMessage::~TfrmSendMessage() {
   // outlive it: stop it and let the event loop run until it has left its
   // notification, since it waits for this thread there.
   Destroying = true;
-  if (SendThread) SendThread->StopSending();
+  if (SendThread && !SendThread->Terminated()) SendThread->StopSending();
   for (ThreadSendMail *thread : {SendThread.get(), FinishedThread.get()}) {
     if (!thread) continue;
     while (!thread->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -171,9 +171,13 @@ void TfrmSendMessage::ReleaseFinishedThread() {
 void TfrmSendMessage::btnStopClick() {
   if (!AskConfirm(QStringLiteral("Are you sure to stop sending message?"))) return;
   Stopped = true;
-  if (SendThread) SendThread->StopSending();
+  // Asked again, the thread is already on its way out.
+  if (SendThread && !SendThread->Terminated()) SendThread->StopSending();
 }
 
-void TfrmSendMessage::ShowSendStatus(const std::string &text) { lblStatus->setText(ToDisplay(text)); }
+void TfrmSendMessage::ShowSendStatus(const std::string &text) {
+  lblStatus->setText(ToDisplay(text));
+  emit StatusShown(lblStatus->text());
+}
 
 }  // namespace qnf

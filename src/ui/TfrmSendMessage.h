@@ -53,6 +53,10 @@ class TfrmSendMessage : public QDialog, public SendHost {
   // Escape ends here; refused until the thread is released.
   void reject() override;
 
+ signals:
+  // lblStatus has just been given this text (watchers, tests).
+  void StatusShown(const QString &text);
+
  protected:
   void showEvent(QShowEvent *event) override;
   void changeEvent(QEvent *event) override;
