@@ -108,7 +108,17 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
     case 1:
       return std::make_unique<IMAPConnection>(nullptr, AccountElement);
     case 2: {
-      auto connection = std::make_unique<POPConnection>(nullptr, AccountElement);
+      // The gateway account's own INCOMING_SERVER and SERVER_PORT are not
+      // used (and may be empty, which the POP3 connection would refuse):
+      // the connection is made from a copy that names the gateway.
+      GatewayAccount.reset(TalqNewRoot());
+      TalqElement *gateway = TalqAppendElement(GatewayAccount.get(), "EMAIL_ACCOUNT", 0, nGrowBy);
+      for (const char *name : {"DESCRIPTION", "ADDRESS", "ACCOUNT_NAME", "PASSWORD"})
+        TalqAppendAttribute(gateway, name, TalqQuote(GetAttributeText(AccountElement, name)).c_str(),
+                            nGrowBy);
+      TalqAppendAttribute(gateway, "INCOMING_SERVER", "\"127.0.0.1\"", nGrowBy);
+      TalqAppendAttribute(gateway, "SERVER_PORT", "\"52150\"", nGrowBy);
+      auto connection = std::make_unique<POPConnection>(nullptr, gateway);
       connection->Client().Host = "127.0.0.1";
       connection->Client().Port = 52150;
       // The gateway is not waited for: the connect's own deadline covers
