@@ -86,6 +86,20 @@ TEST(Pop3Client, LoginFailuresGiveTheServerLineWithoutThePassword) {
   }
 }
 
+TEST(Pop3Client, LineBreaksInTheLoginAreRefusedBeforeConnecting) {
+  for (const std::string &bad : {std::string("alice\r\nDELE 1"), std::string("a\nb"),
+                                 std::string("a\0b", 3)}) {
+    for (bool inPassword : {false, true}) {
+      Session s({"S: +OK"});
+      ASSERT_TRUE(s.started);
+      (inPassword ? s.client.Password : s.client.Username) = bad;
+      const std::string error = Thrown([&] { s.client.Connect(); });
+      EXPECT_NE(error.find("line break"), std::string::npos) << error;
+      EXPECT_FALSE(s.server.Connected());
+    }
+  }
+}
+
 TEST(Pop3Client, MessageCountReadsTheFirstNumberStrictly) {
   struct Case {
     const char *reply;

@@ -177,6 +177,23 @@ TEST(TcpSocket, ReadExactTakesBufferedAndLaterOctets) {
   EXPECT_EQ(socket.ReadLine(), "tail");
 }
 
+// A block larger than the read buffer, with lines after it in the same
+// arrival: the buffer is refilled and compacted under the block, and the
+// line search must start over behind it.
+TEST(TcpSocket, LinesAfterALargeBlockAreFound) {
+  const std::string block(300000, 'b');
+  ScriptedServer server({"R: one\r\n" + block + "two\r\nthree\r\n"});
+  Start(server);
+  TcpSocket socket;
+  socket.Connect(server.Host(), server.Port(), 5000ms);
+  EXPECT_EQ(socket.ReadLine(), "one");
+  std::string octets;
+  socket.ReadExact(block.size(), &octets);
+  EXPECT_TRUE(octets == block);
+  EXPECT_EQ(socket.ReadLine(), "two");
+  EXPECT_EQ(socket.ReadLine(), "three");
+}
+
 TEST(TcpSocket, ReadLineBeforeGivesUpAtTheDeadline) {
   ScriptedServer server({"R: partial", "STALL"});
   Start(server);
