@@ -19,6 +19,11 @@
 
 namespace qnf {
 
+// The three list files, in the data folder.
+inline constexpr const char kFriendsListFile[] = "qnfFriends.dat";
+inline constexpr const char kRejectingListFile[] = "qnfRejecting.dat";
+inline constexpr const char kFiltersListFile[] = "qnfFilters.dat";
+
 enum class ListFileState {
   Read,        // the file was read (it may have held no entries)
   Missing,     // there is no such file: an empty list

@@ -55,7 +55,7 @@ class MailMessage {
   std::vector<std::string> Headers;
 
   // Address lists: the first From mailbox, and the To, Cc and Bcc lists in
-  // order. A group's name is no recipient; the members it lists are.
+  // order. A group ("name: members;") gives no recipients.
   MailAddress From;
   std::vector<MailAddress> Recipients;  // To
   std::vector<MailAddress> CcList;

@@ -2,15 +2,15 @@
 
 #include <deque>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace qnf {
 
 std::size_t LiteralScanner::Add(const std::string &literal) {
   if (Built_) throw std::logic_error("LiteralScanner::Add after Build");
-  for (std::size_t i = 0; i < Literals_.size(); ++i)
-    if (Literals_[i] == literal) return i;
+  const auto known = Ids_.find(literal);
+  if (known != Ids_.end()) return known->second;
   Literals_.push_back(literal);
+  Ids_.emplace(literal, Literals_.size() - 1);
   return Literals_.size() - 1;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qnf {
@@ -30,6 +31,7 @@ class LiteralScanner {
   }
 
   std::vector<std::string> Literals_;
+  std::unordered_map<std::string, std::size_t> Ids_;
   bool Built_ = false;
   // Bytes that occur in some literal get a symbol of their own; all others
   // share symbol 0, from which only the root is reached.

@@ -7,9 +7,13 @@ namespace qnf {
 PatternPrefilter::PatternPrefilter(const std::vector<std::string> &patterns) {
   Literals_.reserve(patterns.size());
   for (const auto &pattern : patterns) {
-    std::vector<std::size_t> ids;
-    for (const auto &literal : RequiredLiterals(pattern)) ids.push_back(Scanner_.Add(literal));
-    Literals_.push_back(std::move(ids));
+    std::vector<std::vector<std::size_t>> groups;
+    for (const auto &group : RequiredLiterals(pattern)) {
+      std::vector<std::size_t> ids;
+      for (const auto &literal : group) ids.push_back(Scanner_.Add(literal));
+      groups.push_back(std::move(ids));
+    }
+    Literals_.push_back(std::move(groups));
   }
   Scanner_.Build();
 }
@@ -20,15 +24,20 @@ std::vector<bool> PatternPrefilter::Candidates(const std::string &text) const {
       Scanner_.Scan(FoldAsciiCase(nul == std::string::npos ? text : text.substr(0, nul)));
   std::vector<bool> candidate(Literals_.size(), false);
   for (std::size_t i = 0; i < Literals_.size(); ++i) {
-    if (Literals_[i].empty()) {
-      candidate[i] = true;
-      continue;
-    }
-    for (std::size_t id : Literals_[i])
-      if (found[id]) {
-        candidate[i] = true;
+    bool every = true;
+    for (const auto &group : Literals_[i]) {
+      bool any = false;
+      for (std::size_t id : group)
+        if (found[id]) {
+          any = true;
+          break;
+        }
+      if (!any) {
+        every = false;
         break;
       }
+    }
+    candidate[i] = every;
   }
   return candidate;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Skips, for one text, the patterns of a fixed list that cannot match it:
-// a pattern whose required literals (RequiredLiterals) all miss the text is
-// not a candidate. Every pattern that can match is a candidate, so running
+// a pattern with a group of required literals (RequiredLiterals) that all
+// miss the text is not a candidate. Every pattern that can match is a candidate, so running
 // Boost on the candidates alone gives the same results as running every
 // pattern.
 //
@@ -29,7 +29,8 @@ class PatternPrefilter {
 
  private:
   LiteralScanner Scanner_;
-  std::vector<std::vector<std::size_t>> Literals_;  // literal ids per pattern
+  // Per pattern, its groups of literal ids.
+  std::vector<std::vector<std::vector<std::size_t>>> Literals_;
 };
 
 }  // namespace qnf

@@ -51,8 +51,9 @@ class RegularExpression {
   std::size_t MatchLength() const { return MatchLength_; }
 
   // The number of successive non-overlapping matches in the text; 0 for an
-  // empty text. An empty match counts and the next search starts one
-  // character further on.
+  // empty text. An empty match counts, and the next search then looks for a
+  // non-empty match at the same place before moving on (as Perl's global
+  // match does), so the count always ends.
   std::size_t Count();
 
   // True when the current pattern is non-empty and compiles.

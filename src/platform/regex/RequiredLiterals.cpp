@@ -14,6 +14,7 @@ constexpr std::size_t kMaxSetSize = 64;
 constexpr std::size_t kMaxLiteralLength = 48;
 constexpr std::size_t kMaxClassSize = 8;
 constexpr int kMaxDepth = 200;
+constexpr std::size_t kMaxGroups = 8;
 
 // Thrown for any syntax the analysis does not read with certainty.
 struct Unsupported {};
@@ -24,8 +25,8 @@ using StringSet = std::set<std::string>;
 struct Info {
   bool ExactKnown = false;  // Exact lists every text the node can match
   StringSet Exact;
-  bool RequiredKnown = false;  // every match of the node holds one of Required
-  StringSet Required;
+  // Every match of the node holds a member of each of these sets.
+  std::vector<StringSet> Required;
 };
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -60,13 +61,14 @@ bool UsableAsRequired(const StringSet &set) {
   return true;
 }
 
-// The best requirement a node offers: its own, or its exact texts.
+// The single best set a node offers: one of its own, or its exact texts.
 bool BestRequired(const Info &info, StringSet &out) {
   bool have = false;
-  if (info.RequiredKnown && UsableAsRequired(info.Required)) {
-    out = info.Required;
-    have = true;
-  }
+  for (const auto &set : info.Required)
+    if (!have || Quality(set) > Quality(out)) {
+      out = set;
+      have = true;
+    }
   if (info.ExactKnown && UsableAsRequired(info.Exact)) {
     if (!have || Quality(info.Exact) > Quality(out)) out = info.Exact;
     have = true;
@@ -74,12 +76,41 @@ bool BestRequired(const Info &info, StringSet &out) {
   return have;
 }
 
+// True when a text holding a member of `strong` always holds one of `weak`.
+bool Implies(const StringSet &strong, const StringSet &weak) {
+  for (const auto &s : strong) {
+    bool covered = false;
+    for (const auto &w : weak)
+      if (s.find(w) != std::string::npos) {
+        covered = true;
+        break;
+      }
+    if (!covered) return false;
+  }
+  return true;
+}
+
+// Adds one more set that every match must meet, dropping sets that another
+// implies; only the best few are kept.
 void Offer(Info &target, const StringSet &candidate) {
   if (!UsableAsRequired(candidate)) return;
-  if (!target.RequiredKnown || Quality(candidate) > Quality(target.Required)) {
-    target.Required = candidate;
-    target.RequiredKnown = true;
+  for (const auto &set : target.Required)
+    if (Implies(set, candidate)) return;
+  auto &sets = target.Required;
+  sets.erase(std::remove_if(sets.begin(), sets.end(),
+                            [&](const StringSet &set) { return Implies(candidate, set); }),
+             sets.end());
+  target.Required.push_back(candidate);
+  if (target.Required.size() > kMaxGroups) {
+    auto worst = std::min_element(target.Required.begin(), target.Required.end(),
+                                  [](const StringSet &a, const StringSet &b) { return Quality(a) < Quality(b); });
+    target.Required.erase(worst);
   }
+}
+
+void OfferAll(Info &target, const Info &source) {
+  for (const auto &set : source.Required) Offer(target, set);
+  if (source.ExactKnown) Offer(target, source.Exact);
 }
 
 bool Cross(const StringSet &a, const StringSet &b, StringSet &out) {
@@ -100,8 +131,7 @@ Info Concat(const std::vector<Info> &items) {
   StringSet run{""};  // exact texts of the current run of exact children
   auto flush = [&]() { Offer(result, run); };
   for (const auto &item : items) {
-    StringSet own;
-    if (BestRequired(item, own)) Offer(result, own);
+    OfferAll(result, item);
     if (item.ExactKnown) {
       StringSet joined;
       if (Cross(run, item.Exact, joined)) {
@@ -165,8 +195,7 @@ Info Repeat(const Info &item, int low, int high) {  // high < 0: unbounded
     return Unknown();
   }
   Info result;
-  StringSet own;
-  if (BestRequired(item, own)) Offer(result, own);
+  OfferAll(result, item);
   if (low == high && item.ExactKnown) {
     StringSet power{""};
     bool fits = true;
@@ -352,7 +381,11 @@ class Parser {
       default:
         break;
     }
-    if (c >= '1' && c <= '9') return Unknown();  // back-reference
+    if (c >= '1' && c <= '9') {
+      // A back-reference; its number may run on ("\10").
+      while (!AtEnd() && Peek() >= '0' && Peek() <= '9') ++Pos_;
+      return Unknown();
+    }
     int literal = EscapedLiteral(c);
     return Chars({Fold(static_cast<char>(literal))});
   }
@@ -477,12 +510,15 @@ std::string FoldAsciiCase(const std::string &text) {
   return folded;
 }
 
-std::vector<std::string> RequiredLiterals(const std::string &pattern) {
+std::vector<std::vector<std::string>> RequiredLiterals(const std::string &pattern) {
   try {
     Info info = Parser(pattern).Parse();
-    StringSet best;
-    if (!BestRequired(info, best)) return {};
-    return std::vector<std::string>(best.begin(), best.end());
+    Info all;
+    OfferAll(all, info);
+    std::vector<std::vector<std::string>> groups;
+    for (const auto &set : all.Required) groups.emplace_back(set.begin(), set.end());
+    std::sort(groups.begin(), groups.end());
+    return groups;
   } catch (const Unsupported &) {
     return {};
   }
