@@ -72,52 +72,72 @@ bool MaildirStore::IsMaildir(const std::string &root) {
   return IsDirectory(root + "/cur") && IsDirectory(root + "/new");
 }
 
-bool MaildirStore::Scan(std::vector<Entry> &entries) const {
+bool MaildirStore::Scan() {
+  Entries.clear();
+  Scanned = false;
   for (const char *sub : kMessageFolders) {
     const std::string folder = Root + "/" + sub;
     std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir) return false;
+    if (!dir) {
+      Entries.clear();
+      return false;
+    }
     while (const dirent *item = ::readdir(dir.get())) {
-      const std::string name = item->d_name;
-      if (name.empty() || name[0] == '.') continue;
-      struct stat st {};
+      if (item->d_name[0] == '\0' || item->d_name[0] == '.') continue;
       // Only plain files are messages; a link or a folder in a broken
       // Maildir is passed over.
-      if (::fstatat(::dirfd(dir.get()), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !S_ISREG(st.st_mode))
-        continue;
-      Entry entry = EntryFromName(folder, name);
+      bool plain = item->d_type == DT_REG;
+      if (item->d_type == DT_UNKNOWN) {
+        struct stat st {};
+        plain = ::fstatat(::dirfd(dir.get()), item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode);
+      }
+      if (!plain) continue;
+      Entry entry = EntryFromName(folder, item->d_name);
       if (entry.Id.empty() || entry.Id.size() >= kLongMessageIdSize) continue;
-      entries.push_back(std::move(entry));
+      Entries.push_back(std::move(entry));
     }
   }
+  std::stable_sort(Entries.begin(), Entries.end(),
+                   [](const Entry &a, const Entry &b) { return a.Id < b.Id; });
+  Scanned = true;
   return true;
 }
 
-MapiResult MaildirStore::FindNext(const std::string &seed, bool unreadOnly, Entry &found) const {
-  std::vector<Entry> entries;
-  if (!Scan(entries)) return MAPI_E_FAILURE;
-  const Entry *best = nullptr;
-  for (const Entry &entry : entries) {
-    if (unreadOnly && entry.Seen) continue;
-    if (!seed.empty() && entry.Id <= seed) continue;
-    if (best == nullptr || entry.Id < best->Id) best = &entry;
-  }
-  if (best == nullptr) return MAPI_E_NO_MESSAGES;
-  found = *best;
+MaildirStore::Entry *MaildirStore::Listed(const std::string &id) {
+  const auto it = std::lower_bound(Entries.begin(), Entries.end(), id,
+                                   [](const Entry &e, const std::string &key) { return e.Id < key; });
+  return it != Entries.end() && it->Id == id ? &*it : nullptr;
+}
+
+MapiResult MaildirStore::FindNext(const std::string &seed, bool unreadOnly, Entry &found) {
+  if ((seed.empty() || !Scanned) && !Scan()) return MAPI_E_FAILURE;
+  auto it = std::upper_bound(Entries.begin(), Entries.end(), seed,
+                             [](const std::string &key, const Entry &e) { return key < e.Id; });
+  while (it != Entries.end() && unreadOnly && it->Seen) ++it;
+  if (it == Entries.end()) return MAPI_E_NO_MESSAGES;
+  found = *it;
   return SUCCESS_SUCCESS;
 }
 
-MapiResult MaildirStore::Locate(const std::string &id, Entry &found) const {
-  std::vector<Entry> entries;
-  if (!Scan(entries)) return MAPI_E_FAILURE;
-  for (Entry &entry : entries) {
-    if (entry.Id == id) {
-      found = std::move(entry);
-      return SUCCESS_SUCCESS;
-    }
-  }
-  return MAPI_E_INVALID_MESSAGE;
+bool MaildirStore::Present(const std::string &id, Entry &found) {
+  const Entry *entry = Listed(id);
+  struct stat st {};
+  if (entry == nullptr || ::lstat(entry->Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  found = *entry;
+  return true;
+}
+
+MapiResult MaildirStore::Locate(const std::string &id, Entry &found) {
+  // The listing first; when it lacks the message or has it where it no
+  // longer is, the folder itself.
+  const bool fresh = !Scanned;
+  if (fresh && !Scan()) return MAPI_E_FAILURE;
+  if (Present(id, found)) return SUCCESS_SUCCESS;
+  if (fresh) return MAPI_E_INVALID_MESSAGE;
+  if (!Scan()) return MAPI_E_FAILURE;
+  return Present(id, found) ? SUCCESS_SUCCESS : MAPI_E_INVALID_MESSAGE;
 }
 
 MapiResult MaildirStore::ReadFile(const Entry &entry, std::size_t maxSize,
@@ -153,7 +173,7 @@ MapiResult MaildirStore::ReadFile(const Entry &entry, std::size_t maxSize,
   return result;
 }
 
-MapiResult MaildirStore::MarkSeen(const Entry &entry) const {
+MapiResult MaildirStore::MarkSeen(const Entry &entry) {
   Entry current = entry;
   // Another program may move the file (new/ to cur/) between our look and
   // our rename; look once more before giving up.
@@ -163,15 +183,23 @@ MapiResult MaildirStore::MarkSeen(const Entry &entry) const {
     std::sort(flags.begin(), flags.end());
     const std::string target = Root + "/cur/" + current.Id + ":2," + flags;
     const int error = MoveWithoutReplacing(current.Path, target);
-    if (error == 0) return SUCCESS_SUCCESS;
+    if (error == 0) {
+      if (Entry *listed = Listed(current.Id)) {
+        listed->Path = target;
+        listed->Flags = flags;
+        listed->Seen = true;
+      }
+      return SUCCESS_SUCCESS;
+    }
     if (error != ENOENT) return ResultOfErrno(error);
+    Scanned = false;  // moved by someone else: look at the folder again
     const MapiResult again = Locate(entry.Id, current);
     if (again != SUCCESS_SUCCESS) return again;
   }
   return MAPI_E_FAILURE;
 }
 
-MapiResult MaildirStore::MoveToTrash(const Entry &entry) const {
+MapiResult MaildirStore::MoveToTrash(const Entry &entry) {
   const std::string trash = Root + "/" + kTrashFolder;
   if (!MakeFolder(trash) || !MakeFolder(trash + "/cur") || !MakeFolder(trash + "/new") ||
       !MakeFolder(trash + "/tmp"))
@@ -188,7 +216,13 @@ MapiResult MaildirStore::MoveToTrash(const Entry &entry) const {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (attempt > 0) name = entry.Id + "-" + std::to_string(attempt);
     const int error = MoveWithoutReplacing(entry.Path, trash + "/cur/" + name + suffix);
-    if (error == 0) return SUCCESS_SUCCESS;
+    if (error == 0) {
+      const auto it = std::find_if(Entries.begin(), Entries.end(),
+                                   [&](const Entry &e) { return e.Path == entry.Path; });
+      if (it != Entries.end()) Entries.erase(it);
+      return SUCCESS_SUCCESS;
+    }
+    if (error == ENOENT) Scanned = false;
     if (error != EEXIST) return ResultOfErrno(error);
   }
   return MAPI_E_FAILURE;

@@ -6,8 +6,14 @@
 // library.
 //
 // The folder may be changed by other programs at any time (a delivery
-// agent, an IMAP server); every operation looks at the folder afresh and a
-// file that has gone is reported, never assumed.
+// agent, an IMAP server). The store keeps a sorted listing of the folder:
+// a walk from the start reads the folder afresh, the steps of a walk use
+// the listing (so a walk costs one reading of the folder, not one per
+// message), and a file found moved or gone sends the store back to the
+// folder before anything is reported. Messages delivered during a walk are
+// found by the next one.
+//
+// Not thread-safe: one session's calls come one at a time.
 
 #include <string>
 #include <vector>
@@ -34,10 +40,11 @@ class MaildirStore {
   // one when `seed` is empty; unread ones only when `unreadOnly`. The seed
   // need not name an existing message, so a walk goes on after the current
   // message was read or deleted. MAPI_E_NO_MESSAGES at the end.
-  MapiResult FindNext(const std::string &seed, bool unreadOnly, Entry &found) const;
+  MapiResult FindNext(const std::string &seed, bool unreadOnly, Entry &found);
 
-  // The message `id` names; MAPI_E_INVALID_MESSAGE when there is none.
-  MapiResult Locate(const std::string &id, Entry &found) const;
+  // The message `id` names, checked to be where the listing has it;
+  // MAPI_E_INVALID_MESSAGE when there is none.
+  MapiResult Locate(const std::string &id, Entry &found);
 
   // Reads the message file, at most `maxSize` octets
   // (MAPI_E_TEXT_TOO_LARGE beyond).
@@ -45,17 +52,24 @@ class MaildirStore {
 
   // Adds S to the message's flags, moving it into cur/. Never replaces
   // another file.
-  MapiResult MarkSeen(const Entry &entry) const;
+  MapiResult MarkSeen(const Entry &entry);
 
   // Moves the message into cur/ of the Maildir++ folder ".Trash", which is
   // made when missing, keeping its flags. Never replaces another file.
-  MapiResult MoveToTrash(const Entry &entry) const;
+  MapiResult MoveToTrash(const Entry &entry);
 
  private:
-  // Every message file of new/ and cur/; false when either cannot be read.
-  bool Scan(std::vector<Entry> &entries) const;
+  // Reads every message file of new/ and cur/ into the listing; false, with
+  // the listing dropped, when either cannot be read.
+  bool Scan();
+  // The first listed entry of `id`, or null.
+  Entry *Listed(const std::string &id);
+  // The listed entry of `id` when its file is still where the listing has it.
+  bool Present(const std::string &id, Entry &found);
 
   std::string Root;
+  std::vector<Entry> Entries;  // sorted by Id
+  bool Scanned = false;
 };
 
 }  // namespace qnf::mapi

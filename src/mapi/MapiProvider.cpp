@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -34,21 +35,22 @@ constexpr std::size_t kMaxMessageSize = 64u << 20;
 constexpr std::size_t kMaxSessions = 256;
 constexpr MapiResult kTooManySessions = 8;  // MAPI_E_TOO_MANY_SESSIONS
 
+// One logged-on profile. Its store is shared with the calls running on
+// it, so a logoff during a call cannot pull the store away.
 struct Session {
-  std::string Profile;
-  std::string Maildir;
+  explicit Session(const std::string &maildir) : Store(maildir) {}
+  std::mutex Lock;  // one call at a time on the store
+  MaildirStore Store;
 };
 
 std::mutex SessionsLock;
-std::map<MapiSessionHandle, Session> Sessions;
+std::map<MapiSessionHandle, std::shared_ptr<Session>> Sessions;
 MapiSessionHandle NextHandle = 1;
 
-bool FindSession(MapiSessionHandle handle, Session &session) {
+std::shared_ptr<Session> FindSession(MapiSessionHandle handle) {
   std::lock_guard<std::mutex> lock(SessionsLock);
   const auto it = Sessions.find(handle);
-  if (it == Sessions.end()) return false;
-  session = it->second;
-  return true;
+  return it == Sessions.end() ? nullptr : it->second;
 }
 
 // A caller's identifier, read no further than the room an identifier has.
@@ -143,10 +145,11 @@ QNF_MAPI_EXPORT MapiResult MAPILogon(MapiWindowHandle, const char *profileName,
     if (chosen == nullptr || !MaildirStore::IsMaildir(chosen->Maildir))
       return MAPI_E_LOGON_FAILURE;
 
+    auto opened = std::make_shared<Session>(chosen->Maildir);
     std::lock_guard<std::mutex> lock(SessionsLock);
     if (Sessions.size() >= kMaxSessions) return kTooManySessions;
     const MapiSessionHandle handle = NextHandle++;
-    Sessions[handle] = Session{chosen->Name, chosen->Maildir};
+    Sessions[handle] = std::move(opened);
     *session = handle;
     return SUCCESS_SUCCESS;
   });
@@ -162,16 +165,17 @@ QNF_MAPI_EXPORT MapiResult MAPIFindNext(MapiSessionHandle session, MapiWindowHan
                                         const char *messageType, const char *seedMessageId,
                                         MapiFlags flags, std::uint32_t, char *messageId) {
   return Guarded([&]() -> MapiResult {
-    Session found;
-    if (!FindSession(session, found)) return MAPI_E_INVALID_SESSION;
+    const std::shared_ptr<Session> found = FindSession(session);
+    if (!found) return MAPI_E_INVALID_SESSION;
     if (messageId == nullptr) return MAPI_E_FAILURE;
     if (!IsOrdinaryMessageType(messageType)) return MAPI_E_NO_MESSAGES;
     // The seed is copied before anything is written: a caller may hand the
     // same buffer for both.
     const std::string seed = IdText(seedMessageId);
     MaildirStore::Entry entry;
+    std::lock_guard<std::mutex> lock(found->Lock);
     const MapiResult result =
-        MaildirStore(found.Maildir).FindNext(seed, (flags & MAPI_UNREAD_ONLY) != 0, entry);
+        found->Store.FindNext(seed, (flags & MAPI_UNREAD_ONLY) != 0, entry);
     if (result != SUCCESS_SUCCESS) return result;
     const std::size_t room =
         (flags & MAPI_LONG_MSGID) != 0 ? kLongMessageIdSize : kShortMessageIdSize;
@@ -187,11 +191,12 @@ QNF_MAPI_EXPORT MapiResult MAPIReadMail(MapiSessionHandle session, MapiWindowHan
   return Guarded([&]() -> MapiResult {
     if (message == nullptr) return MAPI_E_FAILURE;
     *message = nullptr;
-    Session found;
-    if (!FindSession(session, found)) return MAPI_E_INVALID_SESSION;
+    const std::shared_ptr<Session> found = FindSession(session);
+    if (!found) return MAPI_E_INVALID_SESSION;
     const std::string id = IdText(messageId);
     if (id.empty() || id.size() >= kLongMessageIdSize) return MAPI_E_INVALID_MESSAGE;
-    const MaildirStore store(found.Maildir);
+    std::lock_guard<std::mutex> lock(found->Lock);
+    MaildirStore &store = found->Store;
     MaildirStore::Entry entry;
     MapiResult result = store.Locate(id, entry);
     if (result != SUCCESS_SUCCESS) return result;
@@ -217,11 +222,12 @@ QNF_MAPI_EXPORT MapiResult MAPIFreeBuffer(void *buffer) {
 QNF_MAPI_EXPORT MapiResult MAPIDeleteMail(MapiSessionHandle session, MapiWindowHandle,
                                           const char *messageId, MapiFlags, std::uint32_t) {
   return Guarded([&]() -> MapiResult {
-    Session found;
-    if (!FindSession(session, found)) return MAPI_E_INVALID_SESSION;
+    const std::shared_ptr<Session> found = FindSession(session);
+    if (!found) return MAPI_E_INVALID_SESSION;
     const std::string id = IdText(messageId);
     if (id.empty() || id.size() >= kLongMessageIdSize) return MAPI_E_INVALID_MESSAGE;
-    const MaildirStore store(found.Maildir);
+    std::lock_guard<std::mutex> lock(found->Lock);
+    MaildirStore &store = found->Store;
     MaildirStore::Entry entry;
     const MapiResult result = store.Locate(id, entry);
     return result != SUCCESS_SUCCESS ? result : store.MoveToTrash(entry);

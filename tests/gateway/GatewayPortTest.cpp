@@ -14,7 +14,7 @@
 
 #include "GatewayTestSupport.h"
 #include "mail/LeaveProcess.h"
-#include "mapi/TempFolder.h"
+#include "mapi/TestFiles.h"
 
 namespace qnf {
 namespace {
@@ -78,8 +78,8 @@ class LineClient {
 
 TEST(GatewayPort, CheckReachesThePop3ServerOfTheGateway) {
   if (PortBusy()) GTEST_SKIP() << "127.0.0.1:52150 is in use by another program";
-  TempFolder temp;
-  const std::string record = temp.Path + "/record";
+  test::TempDir temp{"qnf-gateway"};
+  const std::string record = temp.Path() + "/record";
   setenv("QNF_FAKE_ORVEL_RECORD", record.c_str(), 1);
   setenv("QNF_FAKE_ORVEL_POP3", "1", 1);
 

@@ -13,7 +13,7 @@
 
 #include "GatewayTestSupport.h"
 #include "mail/LeaveProcess.h"
-#include "mapi/TempFolder.h"
+#include "mapi/TestFiles.h"
 
 namespace qnf {
 namespace {
@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 class LeaveProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(Temp.Path.empty());
-    Record = Temp.Path + "/record";
+        Record = Temp.Path() + "/record";
     setenv("QNF_FAKE_ORVEL_RECORD", Record.c_str(), 1);
     unsetenv("QNF_FAKE_ORVEL_POP3");
     unsetenv("QNF_FAKE_ORVEL_IGNORE_TERM");
@@ -60,7 +59,7 @@ class LeaveProcessTest : public ::testing::Test {
     return waitpid(pid, &status, WNOHANG) == 0;
   }
 
-  TempFolder Temp;
+  test::TempDir Temp{"qnf-mapi"};
   std::string Record;
 };
 
@@ -109,7 +108,7 @@ TEST_F(LeaveProcessTest, MissingGatewayIsNotSearchedForElsewhere) {
   ASSERT_EQ(chdir(kFakeGatewayFolder.c_str()), 0);
 
   LeaveProcess gateway;
-  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path)));
+  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path())));
   EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(".")));
   EXPECT_FALSE(gateway.StartProcess({"orvel", "c"}));
   EXPECT_FALSE(gateway.StartProcess({}));
@@ -123,11 +122,11 @@ TEST_F(LeaveProcessTest, MissingGatewayIsNotSearchedForElsewhere) {
 }
 
 TEST_F(LeaveProcessTest, NotAnExecutableFile) {
-  WriteFile(Temp.Path + "/orvel", "#!/bin/sh\nexit 0\n");  // mode 0644
-  std::filesystem::create_directories(Temp.Path + "/folder/orvel");
+  WriteFile(Temp.Path() + "/orvel", "#!/bin/sh\nexit 0\n");  // mode 0644
+  std::filesystem::create_directories(Temp.Path() + "/folder/orvel");
   LeaveProcess gateway;
-  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path)));
-  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path + "/folder")));
+  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path())));
+  EXPECT_FALSE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(Temp.Path() + "/folder")));
   EXPECT_FALSE(gateway.Child().LastError.empty());
 }
 
@@ -163,7 +162,7 @@ TEST_F(LeaveProcessTest, StartingAgainStopsTheFirstGateway) {
   ASSERT_TRUE(Started());
   const pid_t first = gateway.Child().ProcessId();
   const std::string firstRecord = Record;
-  Record = Temp.Path + "/second";
+  Record = Temp.Path() + "/second";
   setenv("QNF_FAKE_ORVEL_RECORD", Record.c_str(), 1);
   ASSERT_TRUE(gateway.StartProcess(LeaveProcess::GatewayCommandLine(kFakeGatewayFolder)));
   EXPECT_FALSE(StillOurs(first));

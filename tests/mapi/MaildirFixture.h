@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +23,12 @@ class MaildirFixture : public ::testing::Test {
   static constexpr const char *kThird = "1700000004.M4P1.host";
 
   void SetUp() override {
-    ASSERT_FALSE(Temp.Path.empty());
-    Config = Temp.Path + "/config";
-    Maildir = Temp.Path + "/mail box";
+    Config = Temp.Path() + "/config";
+    Maildir = Temp.Path() + "/mail box";
     fs::create_directories(Config + "/quenfold");
     for (const char *sub : {"cur", "new", "tmp"}) fs::create_directories(Maildir + "/" + sub);
     setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
-    WriteProfiles("Local=" + Maildir + "\nOther=" + Temp.Path + "/missing\n");
+    WriteProfiles("Local=" + Maildir + "\nOther=" + Temp.Path() + "/missing\n");
     Place("plain.eml", "new/" + std::string(kFirst));
     Place("quoted-printable.eml", "cur/" + std::string(kSecond) + ":2,F");
     Place("read.eml", "cur/" + std::string(kRead) + ":2,S");
@@ -53,7 +52,7 @@ class MaildirFixture : public ::testing::Test {
     return names;
   }
 
-  TempFolder Temp;
+  qnf::test::TempDir Temp{"qnf-mapi"};
   std::string Config;
   std::string Maildir;
 };

@@ -131,7 +131,7 @@ TEST_F(ProviderTest, NoProfileFileAndNoSettingsFolder) {
   MapiSessionHandle session = 0;
   EXPECT_EQ(P.Logon(0, "", "", 0x43, 0, &session), MAPI_E_LOGON_FAILURE);
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  setenv("HOME", (Temp.Path + "/home").c_str(), 1);
+  setenv("HOME", (Temp.Path() + "/home").c_str(), 1);
   EXPECT_EQ(P.Logon(0, "Local", "", 0x43, 0, &session), MAPI_E_LOGON_FAILURE);
   EXPECT_EQ(P.Logon(0, "Local", "", 0x43, 0, nullptr), MAPI_E_FAILURE);
 }
@@ -184,7 +184,7 @@ TEST_F(ProviderTest, BadSessionAndBadIdentifiers) {
   EXPECT_EQ(P.Logoff(0, 0, 0, 0), MAPI_E_INVALID_SESSION);
 
   const MapiSessionHandle session = Open();
-  WriteFile(Temp.Path + "/outside", "From: x@y\n\nsecret\n");
+  WriteFile(Temp.Path() + "/outside", "From: x@y\n\nsecret\n");
   for (const char *bad : {"", "../../outside", "new/1700000001.M1P1.host", "..", "nothing"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(P.ReadMail(session, 0, bad, MAPI_PEEK, 0, &message), MAPI_E_INVALID_MESSAGE);
@@ -192,7 +192,7 @@ TEST_F(ProviderTest, BadSessionAndBadIdentifiers) {
   }
   EXPECT_EQ(P.ReadMail(session, 0, nullptr, 0, 0, &message), MAPI_E_INVALID_MESSAGE);
   EXPECT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, nullptr), MAPI_E_FAILURE);
-  EXPECT_TRUE(fs::exists(Temp.Path + "/outside"));
+  EXPECT_TRUE(fs::exists(Temp.Path() + "/outside"));
   P.Logoff(session, 0, 0, 0);
 }
 
@@ -275,10 +275,37 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(ProviderTest, FilesMovedByAnotherProgramDuringAWalk) {
+  const MapiSessionHandle session = Open();
+  char id[kLongMessageIdSize];
+  ASSERT_EQ(P.FindNext(session, 0, nullptr, nullptr, MAPI_LONG_MSGID | MAPI_UNREAD_ONLY, 0, id),
+            SUCCESS_SUCCESS);
+  ASSERT_STREQ(id, kFirst);
+  // Another client reads the current message and a new one is delivered.
+  fs::rename(Maildir + "/new/" + kFirst, Maildir + "/cur/" + kFirst + ":2,S");
+  Place("plain.eml", "new/1700000001.Z.host");
+
+  MapiMessage *message = nullptr;
+  ASSERT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, &message), SUCCESS_SUCCESS);
+  EXPECT_EQ(message->Flags & MAPI_UNREAD, 0u) << "it was read by the other client";
+  P.FreeBuffer(message);
+  EXPECT_EQ(Names("cur"), (std::vector<std::string>{std::string(kFirst) + ":2,S",
+                                                    std::string(kSecond) + ":2,F",
+                                                    std::string(kRead) + ":2,S"}));
+  // A message the listing still has in new/ was moved to cur/ by the other
+  // client: deleting finds it all the same.
+  fs::rename(Maildir + "/new/" + kThird, Maildir + "/cur/" + kThird + ":2,");
+  EXPECT_EQ(P.DeleteMail(session, 0, kThird, 0, 0), SUCCESS_SUCCESS);
+  EXPECT_EQ(Names(".Trash/cur"), std::vector<std::string>{std::string(kThird) + ":2,"});
+  EXPECT_EQ(Walk(session, MAPI_LONG_MSGID | MAPI_UNREAD_ONLY),
+            (std::vector<std::string>{"1700000001.Z.host", kSecond}));
+  P.Logoff(session, 0, 0, 0);
+}
+
 TEST_F(ProviderTest, BrokenMaildirEntriesArePassedOver) {
   fs::create_directories(Maildir + "/cur/1600000000.folder:2,");
   WriteFile(Maildir + "/new/.hidden", "From: a@b\n\nx\n");
-  fs::create_symlink(Temp.Path + "/nowhere", Maildir + "/new/1600000001.dangling");
+  fs::create_symlink(Temp.Path() + "/nowhere", Maildir + "/new/1600000001.dangling");
   fs::create_symlink(Maildir + "/new/" + kFirst, Maildir + "/new/1600000002.link");
   WriteFile(Maildir + "/new/1600000003.empty", "");
   const MapiSessionHandle session = Open();
@@ -326,6 +353,18 @@ TEST_F(ProviderTest, ReadOnlyStoreKeepsTheMessageUnread) {
   EXPECT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, &message), MAPI_E_ACCESS_DENIED);
   EXPECT_EQ(message, nullptr);
   fs::permissions(Maildir + "/new", fs::perms::owner_all);
+  P.Logoff(session, 0, 0, 0);
+}
+
+TEST_F(ProviderTest, MarkingReadNeverReplacesAnotherFile) {
+  // A broken Maildir holds the name the read message would take.
+  WriteFile(Maildir + "/cur/" + kFirst + ":2,S", "another message");
+  const MapiSessionHandle session = Open();
+  MapiMessage *message = nullptr;
+  EXPECT_EQ(P.ReadMail(session, 0, kFirst, 0, 0, &message), MAPI_E_FAILURE);
+  EXPECT_EQ(message, nullptr);
+  EXPECT_EQ(ReadWholeFile(Maildir + "/cur/" + kFirst + ":2,S"), "another message");
+  EXPECT_TRUE(fs::exists(Maildir + "/new/" + kFirst));
   P.Logoff(session, 0, 0, 0);
 }
 
