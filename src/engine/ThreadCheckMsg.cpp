@@ -182,7 +182,8 @@ void ThreadCheckMsg::Execute() {
   Synchronize([this] { SetProgressMax(); });
 
   const std::atomic<bool> &terminated = TerminateFlag();
-  for (std::int32_t k = 1; k <= total && !Terminated(); ++k) {
+  // 64 bits, so that the count's largest value cannot wrap the counter.
+  for (std::int64_t k = 1; k <= total && !Terminated(); ++k) {
     const std::string number = std::to_string(k);
     Synchronize([this] { StepProgress(); });
     Verdict verdict = vdUndecided;
@@ -260,7 +261,7 @@ void ThreadCheckMsg::Execute() {
 // The copy is written and flushed before the deletion, so a failed store
 // never follows a successful deletion: a message that cannot be kept is
 // not deleted, and a failed deletion leaves no file behind.
-void ThreadCheckMsg::DeleteAndStore(std::int32_t k, const std::string &address,
+void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
                                     std::int32_t &spam) {
   const std::string number = std::to_string(k);
   MessageStore::PendingMessage pending;

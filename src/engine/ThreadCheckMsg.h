@@ -99,7 +99,7 @@ class ThreadCheckMsg : public WorkerThread {
   void ShowStatus(const std::string &text);
   void ShowStep(const std::string &text);
   // Deletes the spam message k on the server, with its copy written first.
-  void DeleteAndStore(std::int32_t k, const std::string &address, std::int32_t &spam);
+  void DeleteAndStore(std::int64_t k, const std::string &address, std::int32_t &spam);
 
   CheckContext Context;
   std::string StatusText;
