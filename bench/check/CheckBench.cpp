@@ -6,15 +6,16 @@
 //     the usual settings folder) on a console dispatcher, prints the log
 //     lines, and last a line with the messages per second.
 //
-//   qnf_check_bench --dovecot N
-//     Starts a private Dovecot on loopback with a POP3 mailbox of N messages
-//     (one in ten from a rejecting-list sender), times the raw fetch loop
-//     plus classification over it (no store, nothing deleted), then checks
-//     it as above from a fresh data folder, and prints both times and their
-//     ratio.
+//   qnf_check_bench --dovecot N [ROUNDS]
+//     Starts a private Dovecot on loopback; for each of ROUNDS (3) rounds it
+//     seeds a POP3 mailbox of N messages (one in ten from a rejecting-list
+//     sender), times the raw fetch loop plus classification over it (no
+//     store, nothing deleted), then checks it as above from a fresh data
+//     folder; prints both rates, their ratio, and the median ratio.
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -161,64 +162,77 @@ std::string Spam(int i) {
          std::to_string(i) + "@spam.example>\r\n\r\nBuy now, limited offer.\r\n";
 }
 
-int DovecotRun(int count) {
+// One mailbox per round, so that every check meets the same mailbox
+// afresh; the ratio of each round pairs two runs made close together.
+int DovecotRun(int count, int rounds) {
   qnf::test::TempDir temp("qnf-check-bench");
-  const std::string data = temp.File("data");
-  std::filesystem::create_directories(data);
   ::setenv("XDG_CONFIG_HOME", temp.File("config").c_str(), 1);
+  std::vector<qnf::test::DovecotUser> users;
+  for (int r = 0; r < rounds; ++r) users.push_back({"bench" + std::to_string(r), "bench-password"});
   std::string error;
   qnf::test::DovecotServer server;
-  if (!server.Start({{"bench", "bench-password"}}, &error)) {
+  if (!server.Start(users, &error)) {
     std::fprintf(stderr, "Dovecot: %s\n", error.c_str());
     return 1;
   }
-  for (int i = 0; i < count; ++i) server.AddMessage("bench", i % 10 == 0 ? Spam(i) : Ham(i));
-  qnf::WriteListFile(data + "/qnfRejecting.dat", {"spam.example"});
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    const std::string user = users[r].Name;
+    for (int i = 0; i < count; ++i) server.AddMessage(user, i % 10 == 0 ? Spam(i) : Ham(i));
+    const std::string data = temp.File("data" + std::to_string(r));
+    std::filesystem::create_directories(data);
+    qnf::WriteListFile(data + "/qnfRejecting.dat", {"spam.example"});
 
-  qnf::Configuration config(data, qnf::AppFolders::SettingsFolder(&error));
-  qnf::LoadConfiguration(config);  // no file yet: the first-run document
-  qnf::EmailAccount account;
-  account.Description = "Bench";
-  account.Address = "me@example.org";
-  account.ServerType = 0;
-  account.IncomingServer = server.Host();
-  account.ServerPort = std::to_string(server.Pop3Port());
-  account.AccountName = "bench";
-  account.Password = "bench-password";
-  TalqElement *element = qnf::PutEmailAccount(config, account);
-  const qnf::ConfigSaveStatus saved = qnf::SaveConfiguration(config);
-  if (!saved) {
-    std::fprintf(stderr, "Configuration: %s\n", saved.Reason.c_str());
-    return 1;
+    qnf::Configuration config(data, qnf::AppFolders::SettingsFolder(&error));
+    qnf::LoadConfiguration(config);  // no file yet: the first-run document
+    qnf::EmailAccount account;
+    account.Description = "Bench";
+    account.Address = "me@example.org";
+    account.ServerType = 0;
+    account.IncomingServer = server.Host();
+    account.ServerPort = std::to_string(server.Pop3Port());
+    account.AccountName = user;
+    account.Password = "bench-password";
+    TalqElement *element = qnf::PutEmailAccount(config, account);
+    const qnf::ConfigSaveStatus saved = qnf::SaveConfiguration(config);
+    if (!saved) {
+      std::fprintf(stderr, "Configuration: %s\n", saved.Reason.c_str());
+      return 1;
+    }
+
+    std::int32_t rawMessages = 0, checkMessages = 0;
+    const double raw = RawLoop(element, config.ConfigRoot, data, &rawMessages);
+    if (raw < 0) return 1;
+    const double check = CheckAccount(data, "Bench", &checkMessages);
+    if (check < 0) return 1;
+    std::printf("round %d: raw fetch loop plus classification ", r + 1);
+    PrintRate(rawMessages, raw);
+    std::printf("round %d: check ", r + 1);
+    PrintRate(checkMessages, check);
+    std::printf("round %d: check / raw loop: %.2f\n", r + 1, raw > 0 ? check / raw : 0.0);
+    ratios.push_back(raw > 0 ? check / raw : 0.0);
   }
-
-  std::int32_t rawMessages = 0, checkMessages = 0;
-  const double raw = RawLoop(element, config.ConfigRoot, data, &rawMessages);
-  if (raw < 0) return 1;
-  std::printf("raw fetch loop plus classification: ");
-  PrintRate(rawMessages, raw);
-  const double check = CheckAccount(data, "Bench", &checkMessages);
-  if (check < 0) return 1;
-  std::printf("check / raw loop: %.2f\n", raw > 0 ? check / raw : 0.0);
-  PrintRate(checkMessages, check);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("median check / raw loop over %d rounds: %.2f\n", rounds, ratios[ratios.size() / 2]);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && std::string(argv[1]) == "--dovecot") {
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--dovecot") {
     const int count = std::atoi(argv[2]);
-    if (count <= 0) {
-      std::fprintf(stderr, "N must be a positive number\n");
+    const int rounds = argc == 4 ? std::atoi(argv[3]) : 3;
+    if (count <= 0 || rounds <= 0 || rounds > 20) {
+      std::fprintf(stderr, "N and ROUNDS must be positive numbers (ROUNDS at most 20)\n");
       return 2;
     }
-    return DovecotRun(count);
+    return DovecotRun(count, rounds);
   }
   if (argc != 3) {
     std::fprintf(stderr,
                  "usage: qnf_check_bench CONFIG_DIR DESCRIPTION\n"
-                 "       qnf_check_bench --dovecot N\n");
+                 "       qnf_check_bench --dovecot N [ROUNDS]\n");
     return 2;
   }
   std::int32_t messages = 0;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -68,6 +69,10 @@ void ScriptedServer::Run() {
     if (fds[0].revents) fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
   }
   if (fd >= 0) {
+    // Scripts send many small pieces; Nagle would hold each behind the
+    // client's delayed acknowledgement.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       connFd_ = fd;

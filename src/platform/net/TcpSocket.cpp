@@ -179,7 +179,7 @@ bool TcpSocket::ReleaseGoodbye() {
 bool TcpSocket::Fill(int fd, Clock::time_point deadline, bool timed) {
   if (begin_ > 0 && (end_ == buffer_.size() || begin_ >= buffer_.size() / 2)) {
     std::memmove(&buffer_[0], &buffer_[begin_], end_ - begin_);
-    scanned_ -= begin_;
+    scanned_ = scanned_ > begin_ ? scanned_ - begin_ : 0;
     end_ -= begin_;
     begin_ = 0;
   }
@@ -247,9 +247,9 @@ void TcpSocket::ReadExact(std::uint64_t count, std::string *out) {
     if (take > count) take = static_cast<std::size_t>(count);
     if (out) out->append(buffer_.data() + begin_, take);
     begin_ += take;
+    if (scanned_ < begin_) scanned_ = begin_;
     count -= take;
   }
-  if (scanned_ < begin_) scanned_ = begin_;
 }
 
 void TcpSocket::Stop(std::string_view goodbyeLine) {

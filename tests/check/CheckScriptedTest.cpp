@@ -1,0 +1,141 @@
+// An account check against a scripted POP3 server that drops the
+// connection in the middle of a message: the message fails with its line,
+// the rest fail the same way, the summary follows, and nothing is deleted.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CheckTestSupport.h"
+#include "engine/MessageStore.h"
+#include "mail/MailConnection.h"
+#include "support/ScriptedServer.h"
+
+namespace {
+
+using qnf::test::LogLine;
+
+TEST(CheckScripted, AConnectionDroppedMidMessageFailsTheRestAndDeletesNothing) {
+  const std::string clean =
+      "From: Bob <bob@work.example>\r\nTo: me@example.org\r\nSubject: Minutes\r\n"
+      "Message-Id: <clean-1@work.example>\r\n";
+  const std::string spam =
+      "From: Mallory <mallory@spam.example>\r\nTo: me@example.org\r\nSubject: Offer\r\n"
+      "Message-Id: <spam-2@spam.example>\r\n";
+  qnf::test::ScriptedServer server({
+      "S: +OK ready", "C: USER alice", "S: +OK", "C: PASS secret", "S: +OK logged in",
+      "C: STAT", "S: +OK 3 900",
+      "C: TOP 1 0", "R: +OK\r\n" + clean + "\r\n.\r\n",
+      "C: LIST 1", "S: +OK 1 300",
+      "C: RETR 1", "R: +OK\r\n" + clean + "\r\nSee you on Tuesday.\r\n.\r\n",
+      "C: TOP 2 0", "R: +OK\r\n" + spam + "\r\n.\r\n",
+      "C: LIST 2", "S: +OK 2 300",
+      "C: RETR 2", "R: +OK\r\n" + spam + "\r\nBuy n",
+      "DROP"});
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+
+  qnf::test::TempDir folder("qnf-check");
+  qnf::MessageStore store(folder.Path());
+  std::filesystem::create_directory(store.MessageFolder());
+  store.CreateTables();
+  qnf::test::WriteWholeFile(folder.File("qnfRejecting.dat"), "spam.example\r\n");
+  qnf::test::TestConfig config;
+  TalqElement *account = config.AddAccount("Scripted", "0", server.Host(),
+                                           std::to_string(server.Port()), "alice", "secret",
+                                           "me@example.org");
+  qnf::LoopDispatcher loop;
+  qnf::test::RecordingHost host;
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+  qnf::ThreadCheckMsg thread(context);
+  const auto outcome = qnf::test::RunCheck(loop, thread, account);
+  EXPECT_EQ(server.Mismatch(), "");
+  EXPECT_TRUE(outcome.Succeeded);
+  EXPECT_TRUE(host.Faults.empty());
+
+  ASSERT_EQ(host.Log.size(), 8u);
+  EXPECT_EQ(host.Log[2], (LogLine{"3 Message(s)", qnf::kLogMaroon}));
+  EXPECT_EQ(host.Log[4].Colour, qnf::kLogRed);
+  EXPECT_EQ(host.Log[4].Text.rfind("Message (2) getting mail failed.[", 0), 0u) << host.Log[4].Text;
+  EXPECT_EQ(host.Log[5].Colour, qnf::kLogRed);
+  EXPECT_EQ(host.Log[5].Text.rfind("Message (3) getting header failed.[", 0), 0u) << host.Log[5].Text;
+  EXPECT_EQ(host.Log[6], (LogLine{"0 spam, 0 skipped, 2 failed.", qnf::kLogMaroon}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+
+  for (const std::string &line : server.ReceivedLines())
+    EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
+  EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
+  EXPECT_TRUE(store.LookupSeen("<clean-1@work.example>"));
+  EXPECT_FALSE(store.LookupSeen("<spam-2@spam.example>"));  // examined again next time
+}
+
+}  // namespace
+
+namespace {
+
+// Server type 2: the gateway program of the install folder is started with
+// "c" before the login, also when the login then fails, and stopped by
+// FinishCheck. The check waits here until the gateway has written its mark,
+// so the stop cannot come before the program has run.
+class GatewayCheck : public qnf::ThreadCheckMsg {
+ public:
+  GatewayCheck(const qnf::CheckContext &context, std::string marker)
+      : ThreadCheckMsg(context), Marker(std::move(marker)) {}
+  ~GatewayCheck() override { WaitFor(); }
+
+ protected:
+  std::unique_ptr<qnf::MailConnection> CreateConnection(int serverType) override {
+    auto connection = ThreadCheckMsg::CreateConnection(serverType);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(Marker) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return connection;
+  }
+
+ private:
+  std::string Marker;
+};
+
+TEST(CheckScripted, TheGatewayRunsForTheLengthOfAHotmailCheck) {
+  qnf::test::TempDir install("qnf-install");
+  const std::string marker = install.File("started");
+  // Written whole under another name first, so that its mere existence
+  // means it can be read.
+  qnf::test::WriteWholeFile(install.File("orvel"),
+                            "#!/bin/sh\necho \"$$ $1\" > '" + marker + ".part'\nmv '" + marker +
+                                ".part' '" + marker + "'\nexec sleep 60\n");
+  ASSERT_EQ(::chmod(install.File("orvel").c_str(), 0755), 0);
+
+  qnf::test::TempDir folder("qnf-check");
+  qnf::MessageStore store(folder.Path());
+  store.CreateTables();
+  qnf::test::TestConfig config;
+  TalqElement *account = config.AddAccount("Hotmail", "2", "", "", "user", "pw", "me@example.org");
+  qnf::LoopDispatcher loop;
+  qnf::test::RecordingHost host;
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), install.Path()};
+  GatewayCheck thread(context, marker);
+  qnf::test::RunCheck(loop, thread, account);
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+
+  std::ifstream in(marker);
+  long pid = 0;
+  std::string argument;
+  ASSERT_TRUE(in >> pid >> argument) << "the gateway did not start";
+  EXPECT_EQ(argument, "c");
+  // FinishCheck stopped and reaped it.
+  EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// The IMAP4 client against scripted servers: greetings, LOGIN forms,
+// literals, untagged responses in between, negative and unreadable replies,
+// the bounded LOGOUT and the stop. Conversations with a real server are in
+// tests/mail.
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/net/Imap4Client.h"
+#include "platform/net/NetError.h"
+#include "support/ScriptedServer.h"
+
+namespace qnf {
+namespace {
+
+using test::ScriptedServer;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPrompt = 2s;
+constexpr auto kServerWait = 10s;
+
+// Tags are A1, A2, ... in command order; LOGIN is A1.
+std::vector<std::string> LoggedIn(std::vector<std::string> rest) {
+  std::vector<std::string> script = {"S: * OK IMAP4rev1 ready", "C: A1 LOGIN alice secret",
+                                     "S: A1 OK logged in"};
+  script.insert(script.end(), rest.begin(), rest.end());
+  return script;
+}
+
+struct Session {
+  explicit Session(std::vector<std::string> script, std::string password = "secret")
+      : server(std::move(script)) {
+    std::string error;
+    started = server.Start(&error);
+    client.Host = server.Host();
+    client.Port = server.Port();
+    client.Username = "alice";
+    client.Password = std::move(password);
+  }
+  ScriptedServer server;
+  Imap4Client client;
+  bool started = false;
+};
+
+std::string Thrown(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const NetError &e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
+
+TEST(Imap4Client, GreetingsAndLogin) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> script;
+    std::string password;
+    std::string error;  // "" = logs in
+  };
+  const std::vector<Case> cases = {
+      {"plain", {"S: * OK hi", "C: A1 LOGIN alice secret", "S: A1 OK done"}, "secret", ""},
+      {"untagged data before the reply",
+       {"S: * OK hi", "C: A1 LOGIN alice secret", "S: * CAPABILITY IMAP4rev1 IDLE",
+        "S: A1 OK [CAPABILITY IMAP4rev1] done"},
+       "secret",
+       ""},
+      {"preauth", {"S: * PREAUTH welcome back"}, "secret", ""},
+      {"quoted password",
+       {"S: * OK hi", "C: A1 LOGIN alice \"p w\\\"x\\\\y\"", "S: A1 OK done"},
+       "p w\"x\\y",
+       ""},
+      {"literal password",
+       {"S: * OK hi", "C: A1 LOGIN alice {6}", "S: + go ahead", "C: ab\xe9", "C: d",
+        "S: A1 OK done"},
+       "ab\xe9\r\nd",
+       ""},
+      {"bye greeting", {"S: * BYE too many connections"}, "secret",
+       "* BYE too many connections"},
+      {"no greeting", {"S: hello there"}, "secret",
+       "The server sent a response that cannot be read (no status): hello there"},
+      {"rejected",
+       {"S: * OK hi", "C: *", "S: A1 NO [AUTHENTICATIONFAILED] Authentication failed."},
+       "secret",
+       "NO [AUTHENTICATIONFAILED] Authentication failed."},
+      {"rejected, password echoed",
+       {"S: * OK hi", "C: *", "S: A1 NO wrong password: secret"}, "secret",
+       "NO wrong password: ***"},
+      {"literal refused",
+       {"S: * OK hi", "C: A1 LOGIN alice {6}", "S: A1 BAD no literals here"},
+       "ab\xe9\r\nd",
+       "BAD no literals here"},
+      {"bye then close",
+       {"S: * OK hi", "C: *", "S: * BYE shutting down", "DROP"},
+       "secret",
+       "BYE shutting down"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.script, c.password);
+    ASSERT_TRUE(s.started);
+    const std::string error = Thrown([&] { s.client.Connect(); });
+    if (c.error.empty()) {
+      EXPECT_EQ(error, "(nothing thrown)");
+      EXPECT_TRUE(s.client.Connected());
+    } else {
+      EXPECT_EQ(error, c.error);
+      EXPECT_FALSE(s.client.Connected());
+    }
+    EXPECT_EQ(error.find("LOGIN"), std::string::npos);
+    EXPECT_EQ(s.server.Mismatch(), "");
+  }
+}
+
+TEST(Imap4Client, SelectCountsExistsAmongOtherResponses) {
+  Session s(LoggedIn({"C: A2 SELECT \"INBOX\"", "S: * FLAGS (\\Answered \\Seen)",
+                      "S: * OK [PERMANENTFLAGS (\\Seen \\*)] Flags permitted.",
+                      "S: * 3000000000 EXISTS", "S: * 0 RECENT",
+                      "S: * LIST () \"/\" {5}", "R: INBOX\r\n",
+                      "S: A2 OK [READ-WRITE] Select completed.", "C: A3 SELECT \"INBOX\"",
+                      "S: * 0 EXISTS", "S: * 2 EXISTS", "S: A3 OK done",
+                      "C: A4 SELECT \"INBOX\"", "S: A4 NO Mailbox doesn't exist: INBOX",
+                      "C: A5 SELECT \"INBOX\"", "S: A5 OK no count"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  EXPECT_EQ(s.client.Select("INBOX"), 3000000000LL);
+  EXPECT_EQ(s.client.Select("INBOX"), 2);
+  EXPECT_EQ(Thrown([&] { s.client.Select("INBOX"); }), "NO Mailbox doesn't exist: INBOX");
+  EXPECT_EQ(Thrown([&] { s.client.Select("INBOX"); }),
+            "The server did not tell how many messages INBOX holds.");
+  EXPECT_TRUE(s.client.Connected());
+}
+
+TEST(Imap4Client, FetchTakesTheLiteralByItsCountAmidOtherData) {
+  // The literal holds lines that look like responses and a ')' of its own:
+  // only its count says where it ends.
+  const std::string body = "Subject: x\r\n\r\n)\r\nA3 OK not the end\r\n* 1 EXISTS\r\n";
+  Session s(LoggedIn(
+      {"C: A2 FETCH 2 (RFC822)", "S: * 7 FETCH (FLAGS (\\Seen))", "S: * 4 EXISTS",
+       "S: * 2 FETCH (FLAGS (\\Seen \\Recent) RFC822 {" + std::to_string(body.size()) + "}",
+       "R: " + body, "S: )", "S: * 1 EXPUNGE", "S: A2 OK Fetch completed.",
+       "C: A3 FETCH 2 (RFC822.HEADER)", "S: * 2 FETCH (UID 9)",
+       "S: * 2 FETCH (RFC822.HEADER \"Subject: quoted\\\\\\\"\")", "S: A3 OK",
+       "C: A4 FETCH 2 (RFC822.HEADER)", "S: * 2 FETCH (RFC822.HEADER NIL)", "S: A4 OK",
+       "C: A5 FETCH 2 (RFC822.HEADER)", "S: * 2 FETCH (rfc822.header {2+}", "R: ab",
+       "S:  FLAGS (\\Seen))", "S: A5 OK"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  EXPECT_EQ(s.client.FetchMessage(2), body);
+  EXPECT_EQ(s.client.FetchHeader(2), "Subject: quoted\\\"");
+  EXPECT_EQ(s.client.FetchHeader(2), "");
+  EXPECT_EQ(s.client.FetchHeader(2), "ab");
+}
+
+TEST(Imap4Client, FetchFailures) {
+  Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", "S: A2 NO Message gone",
+                      "C: A3 FETCH 1 (RFC822.HEADER)", "S: * 2 FETCH (RFC822.HEADER {1}",
+                      "R: x", "S: )", "S: A3 OK", "C: A4 FETCH 1 (RFC822)",
+                      "S: A4 BAD Error in IMAP command FETCH: Invalid messageset"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }), "NO Message gone");
+  // Data for another message is not this one's header.
+  EXPECT_EQ(Thrown([&] { s.client.FetchHeader(1); }),
+            "The server sent no RFC822.HEADER for message 1.");
+  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }),
+            "BAD Error in IMAP command FETCH: Invalid messageset");
+  EXPECT_TRUE(s.client.Connected());
+}
+
+TEST(Imap4Client, FetchSizeIsSixtyFourBitAndUnreadableSizesGiveMinusOne) {
+  struct Case {
+    const char *data;
+    std::int64_t size;
+  };
+  const std::vector<Case> cases = {
+      {"S: * 1 FETCH (RFC822.SIZE 2048)", 2048},
+      {"S: * 1 FETCH (RFC822.SIZE 2147483648)", 2147483648LL},
+      {"S: * 1 FETCH (RFC822.SIZE 4294967296)", 4294967296LL},
+      {"S: * 1 FETCH (RFC822.SIZE 12x)", -1},
+      {"S: * 1 FETCH (RFC822.SIZE -3)", -1},
+      {"S: * 1 FETCH (RFC822.SIZE \"12\")", -1},
+      {"S: * 1 FETCH (RFC822.SIZE 99999999999999999999)", -1},
+      {"S: * 1 FETCH (FLAGS ())", -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.data);
+    Session s(LoggedIn({"C: A2 FETCH 1 (RFC822.SIZE)", c.data, "S: A2 OK"}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    EXPECT_EQ(s.client.FetchSize(1), c.size);
+  }
+}
+
+TEST(Imap4Client, HugeLiteralFailsClearlyAndKeepsTheDialogueInStep) {
+  Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", "S: * 1 FETCH (RFC822 {2000}",
+                      "R: " + std::string(2000, 'm'), "S: )", "S: A2 OK",
+                      "C: A3 FETCH 1 (RFC822.SIZE)", "S: * 1 FETCH (RFC822.SIZE 2000)",
+                      "S: A3 OK"}));
+  ASSERT_TRUE(s.started);
+  s.client.MaxLiteralOctets = 1000;
+  s.client.Connect();
+  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }),
+            "The server offered 2000 octets of RFC822 for message 1, more than the limit of "
+            "1000 octets; it was not fetched.");
+  EXPECT_EQ(s.client.FetchSize(1), 2000);
+}
+
+TEST(Imap4Client, UnreadableResponsesCloseTheConnection) {
+  struct Case {
+    const char *name;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"literal size beyond any number", "S: * 1 FETCH (RFC822 {99999999999999999999}"},
+      {"literal size not a number", "S: * 1 FETCH (RFC822 {12x}"},
+      {"literal not at the end", "S: * 1 FETCH (RFC822 {5} x)"},
+      {"list not closed", "S: * 1 FETCH (RFC822 \"abc\""},
+      {"string not closed", "S: * 1 FETCH (RFC822 \"abc)"},
+      {"stray parenthesis", "S: * 1 FETCH )"},
+      {"nested too deeply", "S: * 1 FETCH " + std::string(40, '(') + std::string(40, ')')},
+      {"number out of range", "S: * 99999999999999999999 EXISTS"},
+      {"tag of another command", "S: A9 OK done"},
+      {"unasked continuation", "S: + more please"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", c.data, "STALL"}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    const std::string error = Thrown([&] { s.client.FetchMessage(1); });
+    EXPECT_NE(error, "(nothing thrown)");
+    EXPECT_FALSE(s.client.Connected()) << error;
+  }
+}
+
+TEST(Imap4Client, StoreFlagsOneMessageOnly) {
+  Session s(LoggedIn({"C: A2 STORE 3 +FLAGS.SILENT (\\Deleted)", "S: A2 OK Store completed.",
+                      "C: A3 STORE 4 +FLAGS.SILENT (\\Deleted)", "S: A3 NO read-only"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  s.client.StoreDeleted(3);
+  EXPECT_EQ(Thrown([&] { s.client.StoreDeleted(4); }), "NO read-only");
+  EXPECT_EQ(s.server.Mismatch(), "");
+}
+
+TEST(Imap4Client, LogoutReadsItsReplyButNotForever) {
+  {
+    Session s(LoggedIn({"C: A2 LOGOUT", "S: * BYE bye", "S: A2 OK Logout completed."}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    s.client.Logout(5s);
+    EXPECT_FALSE(s.client.Connected());
+  }
+  {
+    Session s(LoggedIn({"C: A2 LOGOUT", "STALL"}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    const auto start = Clock::now();
+    s.client.Logout(300ms);
+    EXPECT_LT(Clock::now() - start, 300ms + kPrompt);
+    EXPECT_FALSE(s.client.Connected());
+    ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+    EXPECT_EQ(s.server.Mismatch(), "");
+  }
+}
+
+TEST(Imap4Client, StopWhileTheServerStallsSendsLogoutWholeAndNothingMore) {
+  Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", "R: * 1 FETCH (RFC822 {100}\r\npart",
+                      "STALL"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  auto result =
+      std::async(std::launch::async, [&] { return Thrown([&] { s.client.FetchMessage(1); }); });
+  ASSERT_TRUE(s.server.WaitStalled(kServerWait));
+  std::this_thread::sleep_for(20ms);  // the fetch is now blocked (it fails the same way if not)
+  const auto stopped = Clock::now();
+  s.client.Stop();
+  ASSERT_EQ(result.wait_for(kPrompt), std::future_status::ready);
+  EXPECT_LT(Clock::now() - stopped, kPrompt);
+  EXPECT_EQ(result.get(), "Connection closed.");
+  ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+  const std::vector<std::string> lines = s.server.ReceivedLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "A3 LOGOUT");
+  EXPECT_EQ(s.server.Received().substr(s.server.Received().size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace qnf
