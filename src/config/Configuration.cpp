@@ -357,6 +357,9 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
 
   auto check = [&](TalqElement *element, TalqAttribute *attribute) {
     std::string why;
+    // A password is written in its protected form, which holds any bytes;
+    // an empty one is written as an empty value.
+    if (IsPasswordName(attribute->lpszName)) return true;
     if (IsStorableValue(attribute->lpszValue, why)) return true;
     status.Reason = "the value of " + std::string(attribute->lpszName) + " of " + ElementLabel(element) +
                     " " + why;

@@ -379,14 +379,29 @@ TEST_F(ConfigFile, ValuesThatWouldNotReadBackAreRefused) {
   }
 }
 
-TEST_F(ConfigFile, PasswordWithADoubleQuoteIsRefusedNotStored) {
-  Configuration config;
-  Load(config);
-  PutEmailAccount(config, Account("Home", "pa\"ss"));
-  ConfigSaveStatus saved = SaveConfiguration(config);
-  EXPECT_FALSE(saved);
-  EXPECT_NE(saved.Reason.find("PASSWORD of EMAIL_ACCOUNT \"Home\""), std::string::npos) << saved.Reason;
-  EXPECT_EQ(UnscrambledFile(folders_.File()), FirstRunText());
+TEST_F(ConfigFile, PasswordsOfAnyBytesAreStoredProtectedAndReadBack) {
+  // The protected form carries any bytes, so a password needs none of the
+  // limits of the other values.
+  const std::string passwords[] = {"pa\"ss", "\"", "\"quoted\"", "back\\slash and space",
+                                   std::string("tab\tline\r\nbreak\x01\x17", 17), "8bit \xe9\xff"};
+  for (const std::string &password : passwords) {
+    {
+      Configuration config;
+      Load(config);
+      PutEmailAccount(config, Account("Home", password));
+      ASSERT_TRUE(SaveConfiguration(config)) << password;
+    }
+    const std::string raw = ReadWholeFile(folders_.File());
+    if (password.size() > 3) {
+      EXPECT_EQ(Scrambled(raw).find(password), std::string::npos) << password;
+    }
+    Configuration config;
+    Load(config);
+    EXPECT_EQ(status_.State, ConfigLoadState::Loaded);
+    EXPECT_EQ(GetAttributeText(FindEmailAccount(config, "Home"), "PASSWORD"), password);
+    ClearEmailAccount(config, "Home");
+    ASSERT_TRUE(SaveConfiguration(config));
+  }
 }
 
 TEST_F(ConfigFile, ValuesOfAnOlderFileThatReadBackAreKept) {

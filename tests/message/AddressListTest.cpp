@@ -46,13 +46,15 @@ TEST(AddressList, ReadsNamesAndAddresses) {
   for (const AddressRow &row : rows) EXPECT_EQ(ParseAddressList(row.value), row.expected) << row.value;
 }
 
-TEST(AddressList, GroupsNameNoRecipientButKeepTheirMembers) {
+TEST(AddressList, GroupsGiveNoRecipients) {
   const AddressRow rows[] = {
       {"undisclosed-recipients:;", {}},
       {"undisclosed-recipients: ;", {}},
-      {"Team: a@example.org, \"B b\" <b@example.org>;", {{"", "a@example.org"}, {"B b", "b@example.org"}}},
+      {"Team: a@example.org, \"B b\" <b@example.org>;", {}},
+      {"Team: a@example.org;, after@example.org", {{"", "after@example.org"}}},
+      {"before@example.org, Team: a@example.org; ", {{"", "before@example.org"}}},
       {"Empty:;, after@example.org", {{"", "after@example.org"}}},
-      {"Unclosed: a@example.org", {{"", "a@example.org"}}},
+      {"Unclosed: a@example.org", {}},
   };
   for (const AddressRow &row : rows) EXPECT_EQ(ParseAddressList(row.value), row.expected) << row.value;
 }

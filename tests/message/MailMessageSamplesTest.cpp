@@ -165,7 +165,7 @@ const std::vector<SampleRow> &Samples() {
       {"group.eml",
        {"", "list@example.com"},
        {},
-       {{"", "ann@example.com"}, {"Ben B.", "ben@example.com"}, {"", "extra@example.com"}},
+       {{"", "extra@example.com"}},
        {{"Hidden Person", "hidden@example.com"}},
        "Group addresses",
        Days(2024, 1, 2, 23, 0, 0),

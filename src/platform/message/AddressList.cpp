@@ -146,9 +146,17 @@ std::vector<MailAddress> ParseAddressList(std::string_view value) {
   Tokenizer tokens(value);
   std::vector<Token> words;
   bool haveAngle = false;
+  bool inGroup = false;  // between a group's "name:" and its ";"
   std::string angle;
 
   auto flush = [&]() {
+    if (inGroup) {  // a group gives no recipients, neither its name nor its members
+      tokens.DropComment();
+      words.clear();
+      haveAngle = false;
+      angle.clear();
+      return;
+    }
     MailAddress entry;
     if (haveAngle) {
       entry.Address = AngleAddress(angle);
@@ -180,11 +188,13 @@ std::vector<MailAddress> ParseAddressList(std::string_view value) {
       }
       if (c == ',' || c == ';') {
         flush();
+        if (c == ';') inGroup = false;
         continue;
       }
-      if (c == ':' && !haveAngle) {  // a group's name: no recipient of its own
+      if (c == ':' && !haveAngle) {  // a group's name opens its member list
         words.clear();
         tokens.DropComment();
+        inGroup = true;
         continue;
       }
     }

@@ -6,7 +6,15 @@
 // A message is filled from a header block (LoadHeader), a whole message
 // (LoadMessage) or a message file (LoadFromFile), and written back with
 // SaveToString/SaveToFile: the current header lines (as edited through
-// SetHeader) followed by the body octets as they were received.
+// SetHeader) followed by the body octets as they were received, so a loaded
+// message saves and loads back equal in every field. Line ends may be CR LF
+// or LF on input; saving writes CR LF after each header line.
+//
+// A message filled field by field instead (as from the local MAPI store:
+// From, Subject, ContentType, Body, no header lines) would lose those fields
+// on saving; for such fields the saved text gets header lines of their own
+// (From, To, Cc, Subject, Content-Type, each only when its header is absent)
+// and, when there is no raw body, the Body lines each followed by CR LF.
 //
 // Input from servers and files is untrusted: nesting depth, part count and
 // sizes are bounded (see the limits below), and a malformed message still
@@ -46,6 +54,8 @@ class MailMessage {
   // their own (beginning with a blank or a tab), without line ends.
   std::vector<std::string> Headers;
 
+  // Address lists: the first From mailbox, and the To, Cc and Bcc lists in
+  // order. A group ("name: members;") gives no recipients.
   MailAddress From;
   std::vector<MailAddress> Recipients;  // To
   std::vector<MailAddress> CcList;
@@ -72,6 +82,9 @@ class MailMessage {
   std::string HeaderValue(const std::string &name) const;
   // Replaces the value of the first header named `name` (and drops its
   // continuation lines), or appends "name: value" when there is none.
+  // CR and LF in `value` become blanks, so a value cannot start a header
+  // line of its own; a name that is empty or holds a blank, a colon or a
+  // control byte changes nothing. The decoded fields stay as they were.
   void SetHeader(const std::string &name, const std::string &value);
 
   // The message as it is written to a message file.

@@ -1,0 +1,106 @@
+#include "engine/LanguageVerdict.h"
+
+#include "engine/AsciiText.h"
+#include "engine/MessageText.h"
+#include "xml/TalqXML.h"
+
+#include <vector>
+
+namespace qnf {
+
+namespace {
+
+const char *const kChineseCharsets[] = {"euc-cn", "gb2312", "big5", "euc-tw"};
+const char *const kKoreanCharsets[] = {"ks_c_5601-1987", "ksc5601", "iso-2022-kr", "euc-kr"};
+const char *const kJapaneseCharsets[] = {"euc-jp", "iso-2022-jp", "shift_jis"};
+
+// The places a character-set name is looked for, upper-cased once.
+struct CharsetPlaces {
+  explicit CharsetPlaces(const MailMessage &message)
+      : CharSet(AsciiUpper(message.CharSet)), Body(AsciiUpper(LinesText(message.Body))) {
+    for (const auto &part : message.MessageParts) {
+      PartTypes.push_back(AsciiUpper(part.ContentType));
+      PartBodies.push_back(part.PartKind == MessagePart::Kind::Text
+                               ? AsciiUpper(LinesText(part.Body))
+                               : std::string());
+    }
+  }
+
+  bool Names(const std::string &name) const {
+    const std::string wanted = AsciiUpper(name);
+    const std::string named = "CHARSET=" + wanted;
+    if (CharSet.find(wanted) != std::string::npos) return true;
+    if (Body.find(named) != std::string::npos) return true;
+    for (std::size_t i = 0; i < PartTypes.size(); ++i) {
+      if (PartTypes[i].find(wanted) != std::string::npos) return true;
+      // Only text parts have a body here; others are empty.
+      if (PartBodies[i].find(named) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::string CharSet;
+  std::string Body;
+  std::vector<std::string> PartTypes;
+  std::vector<std::string> PartBodies;
+};
+
+template <std::size_t N>
+bool AnyNamed(const CharsetPlaces &places, const char *const (&names)[N]) {
+  for (const char *name : names)
+    if (places.Names(name)) return true;
+  return false;
+}
+
+}  // namespace
+
+LanguageRules LanguageRules::FromConfiguration(TalqElement *configRoot) {
+  LanguageRules rules;
+  TalqElement *options = TalqFindPath(configRoot, "OPTIONS");
+  if (!options) return rules;
+  TalqElement *filter = TalqFindPath(options, "FILTER_RULES");
+  if (!filter) return rules;
+  rules.DenyAsian = !GetAttributeText(filter, "DENY_ASIAN").empty();
+  rules.DenyChinese = !GetAttributeText(filter, "DENY_CHINESE").empty();
+  rules.DenyKorean = !GetAttributeText(filter, "DENY_KOREAN").empty();
+  rules.DenyJapanese = !GetAttributeText(filter, "DENY_JAPANESE").empty();
+  return rules;
+}
+
+LanguageRules LanguageRules::FirstRun() {
+  LanguageRules rules;
+  rules.DenyAsian = rules.DenyChinese = rules.DenyKorean = rules.DenyJapanese = true;
+  return rules;
+}
+
+std::size_t HighBitCount(const std::string &text) {
+  std::size_t count = 0;
+  for (unsigned char c : text)
+    if (c >= 0x80) ++count;
+  return count;
+}
+
+bool CharsetUsed(const MailMessage &message, const std::string &name) {
+  return CharsetPlaces(message).Names(name);
+}
+
+Verdict LanguageVerdict(const MailMessage &message, const LanguageRules &rules) {
+  if (rules.DenyAsian) {
+    const std::string subject = message.HeaderValue("Subject");
+    // More than half of the bytes: count / length > 0.5, kept in integers.
+    if (!subject.empty() && 2 * HighBitCount(subject) > subject.size()) return vdSpam;
+    if (HighBitCount(message.HeaderValue("From")) >= 2) return vdSpam;
+  }
+  if (!rules.DenyChinese && !rules.DenyKorean && !rules.DenyJapanese) return vdUndecided;
+  const CharsetPlaces places(message);
+  if (rules.DenyChinese && AnyNamed(places, kChineseCharsets)) return vdSpam;
+  if (rules.DenyKorean && AnyNamed(places, kKoreanCharsets)) return vdSpam;
+  if (rules.DenyJapanese && AnyNamed(places, kJapaneseCharsets)) return vdSpam;
+  return vdUndecided;
+}
+
+Verdict LanguageVerdict(const MailMessage &message, TalqElement *configRoot) {
+  return LanguageVerdict(message, LanguageRules::FromConfiguration(configRoot));
+}
+
+}  // namespace qnf

@@ -1,0 +1,318 @@
+#include "engine/ThreadCheckMsg.h"
+
+#include <time.h>
+
+#include <stdexcept>
+
+#include "engine/LanguageVerdict.h"
+#include "engine/ListFile.h"
+#include "engine/ListVerdict.h"
+#include "engine/MessageStore.h"
+#include "engine/ScoreVerdict.h"
+#include "engine/Verdict.h"
+#include "mail/IMAPConnection.h"
+#include "mail/LeaveProcess.h"
+#include "mail/MAPIConnection.h"
+#include "mail/MailConnection.h"
+#include "mail/POPConnection.h"
+#include "platform/message/MailMessage.h"
+#include "xml/TalqXML.h"
+
+
+namespace qnf {
+
+namespace {
+
+constexpr qnf::LogColour kBlue = kLogBlue;
+constexpr qnf::LogColour kRed = kLogRed;
+constexpr qnf::LogColour kMaroon = kLogMaroon;
+constexpr qnf::LogColour kBlack = kLogBlack;
+
+// A decimal integer in 32 bits: an optional sign and digits, nothing else
+// (no blanks, no "5x", no hexadecimal).
+bool ParseDecimal(const std::string &text, std::int32_t &value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  std::int64_t result = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+    if (result > std::int64_t(INT32_MAX) + 1) return false;
+  }
+  if (negative) result = -result;
+  if (result < INT32_MIN || result > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(result);
+  return true;
+}
+
+Dispatcher &RequireDispatcher(const CheckContext &context) {
+  if (!context.UiDispatcher || !context.Host || !context.Store)
+    throw std::invalid_argument("An account check needs a dispatcher, a host and a message store");
+  return *context.UiDispatcher;
+}
+
+std::string Path(const std::string &folder, const char *name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+ThreadCheckMsg::ThreadCheckMsg(const CheckContext &context)
+    : WorkerThread(RequireDispatcher(context)), Context(context), Message(new MailMessage) {
+  Friends = ReadListFile(Path(Context.DataFolder, "qnfFriends.dat"));
+  Rejecting = ReadListFile(Path(Context.DataFolder, "qnfRejecting.dat"));
+  Filters = ReadListFile(Path(Context.DataFolder, "qnfFilters.dat"));
+}
+
+ThreadCheckMsg::~ThreadCheckMsg() { WaitFor(); }
+
+std::string ThreadCheckMsg::TimedLine(const std::string &text) {
+  if (text.empty()) return text;
+  const time_t now = ::time(nullptr);
+  struct tm local;
+  char stamp[16] = "00:00:00";
+  if (::localtime_r(&now, &local)) ::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
+  return "[" + std::string(stamp) + "] " + text;
+}
+
+void ThreadCheckMsg::Log(const std::string &text, qnf::LogColour colour) {
+  LogText = text;
+  LogColour = colour;
+  Synchronize([this] { SyncLog(); });
+}
+
+void ThreadCheckMsg::SyncLog() { Context.Host->AppendLog(TimedLine(LogText), LogColour); }
+void ThreadCheckMsg::SyncStatus() { Context.Host->ShowStatus(StatusText); }
+void ThreadCheckMsg::SyncStep() { Context.Host->ShowStep(StepText); }
+void ThreadCheckMsg::SetProgressMax() { Context.Host->SetProgressMax(MessageTotal); }
+void ThreadCheckMsg::StepProgress() { Context.Host->StepProgress(); }
+
+void ThreadCheckMsg::ShowStatus(const std::string &text) {
+  StatusText = text;
+  Synchronize([this] { SyncStatus(); });
+}
+
+void ThreadCheckMsg::ShowStep(const std::string &text) {
+  StepText = text;
+  Synchronize([this] { SyncStep(); });
+}
+
+std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
+  switch (serverType) {
+    case 0:
+      return std::make_unique<POPConnection>(nullptr, AccountElement);
+    case 1:
+      return std::make_unique<IMAPConnection>(nullptr, AccountElement);
+    case 2: {
+      auto connection = std::make_unique<POPConnection>(nullptr, AccountElement);
+      connection->Client().Host = "127.0.0.1";
+      connection->Client().Port = 52150;
+      // The gateway is not waited for: the connect's own deadline covers
+      // its start-up.
+      Gateway = std::make_unique<LeaveProcess>();
+      Gateway->StartProcess(LeaveProcess::GatewayCommandLine(Context.InstallFolder));
+      return connection;
+    }
+    case 3:
+      return std::make_unique<MAPIConnection>(nullptr, AccountElement, Context.InstallFolder);
+    default:
+      return nullptr;
+  }
+}
+
+void ThreadCheckMsg::Execute() {
+  const std::string description = GetAttributeText(AccountElement, "DESCRIPTION");
+  const std::string typeText = GetAttributeText(AccountElement, "SERVER_TYPE");
+  std::int32_t serverType = 0;
+  if (!ParseDecimal(typeText, serverType))
+    throw std::invalid_argument("'" + typeText + "' is not a valid integer value");
+  std::int32_t sizeLimit = 0;
+  if (TalqElement *options = TalqFindPath(Context.ConfigRoot, "OPTIONS"))
+    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), sizeLimit)) sizeLimit = 0;
+  const std::string address = GetAttributeText(AccountElement, "ADDRESS");
+  const LanguageRules languageRules = LanguageRules::FromConfiguration(Context.ConfigRoot);
+  std::int32_t spam = 0, skipped = 0, failed = 0;
+
+  ShowStatus("Checking " + description);
+  Log("", kBlack);
+  Log("Check account " + description, kBlue);
+
+  {
+    std::unique_ptr<MailConnection> connection = CreateConnection(serverType);
+    if (!connection) return;
+    std::lock_guard<std::mutex> lock(ConnectionLock);
+    Connection = std::move(connection);
+    // A stop that came before there was a connection to break: nothing
+    // more is started.
+    if (Terminated()) return;
+  }
+
+  ShowStep("Create connection to server");
+  if (!Connection->Connect()) {
+    Log(Connection->LastError, kRed);
+    return;
+  }
+  ShowStep("Get message count");
+  const std::int32_t total = Connection->MessageCount();
+  if (total < 0) {
+    Log(Connection->LastError, kRed);
+    return;
+  }
+  const std::string countLine = std::to_string(total) + " Message(s)";
+  ShowStatus(countLine);
+  Log(countLine, kMaroon);
+  if (total == 0) return;
+
+  Log("Analyzing messages...", kBlack);
+  MessageTotal = total;
+  Synchronize([this] { SetProgressMax(); });
+
+  const std::atomic<bool> &terminated = TerminateFlag();
+  for (std::int32_t k = 1; k <= total && !Terminated(); ++k) {
+    const std::string number = std::to_string(k);
+    Synchronize([this] { StepProgress(); });
+    Verdict verdict = vdUndecided;
+    Message->Clear();
+    Connection->Next();
+    if (Terminated()) break;
+
+    ShowStep("Get headers of message " + number);
+    if (!Connection->RetrieveHeader(*Message)) {
+      ++failed;
+      Log("Message (" + number + ") getting header failed.[" + Connection->LastError + "]", kRed);
+      continue;
+    }
+    if (Terminated()) break;
+    if (!Message->MsgId.empty()) {
+      const std::string msgId = Message->MsgId;
+      Synchronize([this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
+      if (AlreadySeen) {
+        ++skipped;
+        continue;
+      }
+    }
+    Message->Clear();
+    if (Terminated()) break;
+
+    ShowStep("Get size info of message " + number);
+    const std::int64_t size = Connection->MessageSize();
+    if (size < 0) {
+      Log("Message (" + number + ") getting size failed.[" + Connection->LastError + "]", kRed);
+      ++failed;
+      continue;
+    }
+    if (sizeLimit > 0 && size > std::int64_t(sizeLimit) * 1024) {
+      ++skipped;
+      continue;
+    }
+    if (Terminated()) break;
+
+    ShowStep("Get content of message " + number);
+    if (!Connection->Retrieve(*Message)) {
+      ++failed;
+      Log("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]", kRed);
+      continue;
+    }
+    // The rules read the raw header lines; the subject shown and stored
+    // stays empty.
+    if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
+    if (Terminated()) break;
+    if (!Message->MsgId.empty()) {
+      const std::string msgId = Message->MsgId;
+      Synchronize([this, &msgId] { Context.Store->RecordSeen(msgId); });
+    }
+    if (Terminated()) break;
+
+    ShowStep("Analyze message " + number);
+    verdict = ListVerdict(*Message, Friends, Rejecting);
+    if (verdict == vdKeep) continue;
+    if (verdict != vdSpam) {
+      if (Terminated()) break;
+      verdict = LanguageVerdict(*Message, languageRules);
+      if (verdict != vdSpam) {
+        if (Terminated()) break;
+        verdict = ScoreVerdict(*Message, Filters, address, terminated);
+      }
+    }
+    if (verdict == vdSpam) DeleteAndStore(k, address, spam);
+  }
+
+  Log(std::to_string(spam) + " spam, " + std::to_string(skipped) + " skipped, " +
+          std::to_string(failed) + " failed.",
+      kMaroon);
+  Succeeded_.store(true);
+}
+
+// The copy is written and flushed before the deletion, so a failed store
+// never follows a successful deletion: a message that cannot be kept is
+// not deleted, and a failed deletion leaves no file behind.
+void ThreadCheckMsg::DeleteAndStore(std::int32_t k, const std::string &address,
+                                    std::int32_t &spam) {
+  const std::string number = std::to_string(k);
+  MessageStore::PendingMessage pending;
+  try {
+    pending = Context.Store->PrepareSpam(*Message);
+  } catch (const StoreError &e) {
+    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+    throw;
+  }
+  bool deleted = false;
+  try {
+    deleted = Connection->Delete();
+  } catch (...) {
+    Context.Store->DiscardSpam(pending);
+    throw;
+  }
+  if (!deleted) {
+    Context.Store->DiscardSpam(pending);
+    Log("1 Message deleting failed", kRed);
+    return;
+  }
+  ++spam;
+  AccountAddress = address;
+  try {
+    Synchronize([this, &pending] {
+      Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
+    });
+  } catch (const StoreError &e) {
+    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+    throw;
+  }
+}
+
+void ThreadCheckMsg::StopCheck() {
+  Terminate();
+  std::lock_guard<std::mutex> lock(ConnectionLock);
+  if (Connection) Connection->Disconnect();
+}
+
+void ThreadCheckMsg::FinishCheck() {
+  if (!BodyEnded()) throw std::logic_error("FinishCheck runs after the check has ended");
+  if (Finished_) return;
+  Finished_ = true;
+  struct Release {
+    ThreadCheckMsg &thread;
+    ~Release() {
+      thread.Message.reset();
+      thread.Friends.clear();
+      thread.Rejecting.clear();
+      thread.Filters.clear();
+      if (thread.Gateway) {
+        thread.Gateway->StopProcess();
+        thread.Gateway.reset();
+      }
+      std::lock_guard<std::mutex> lock(thread.ConnectionLock);
+      if (thread.Connection) {
+        thread.Connection->Disconnect();
+        thread.Connection.reset();
+      }
+    }
+  } release{*this};
+  Log("Completed", kBlue);
+}
+
+}  // namespace qnf

@@ -1,0 +1,123 @@
+#pragma once
+// The account check: one worker thread per account that logs in to the
+// mailbox its SERVER_TYPE selects, walks the messages, skips those examined
+// before, classifies the others (sender lists, language rules, score) and
+// deletes spam on the server, keeping a local copy in the message store.
+//
+// How the check dialog drives it, all on the user-interface thread:
+//   ThreadCheckMsg thread(context);          // lists read, created suspended
+//   thread.AccountElement = account;         // before Start, never after
+//   thread.SetOnTerminate([&](WorkerThread &) {
+//     mark the row by thread.Succeeded(); thread.FinishCheck();
+//     post the release of the thread; });   // never destroy it in here
+//   thread.Start();
+//   ... Stop button: thread.StopCheck();
+//   ... released later: thread.WaitFor(); destroy it.
+//
+// The thread shows everything through CheckHost calls made on the
+// interface thread (Dispatcher::Synchronize) and uses the message store
+// only there; the network and the classification run in the worker. No
+// exception leaves the thread: one that ends Execute ends the account as
+// failed, and FinishCheck still writes "Completed".
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/CheckHost.h"
+#include "platform/thread/WorkerThread.h"
+
+struct TalqElement;
+
+namespace qnf {
+
+class LeaveProcess;
+class MailConnection;
+class MailMessage;
+class MessageStore;
+
+// What a check needs of its surroundings. Everything pointed to outlives
+// the thread object; the configuration is not changed while it runs.
+struct CheckContext {
+  Dispatcher *UiDispatcher = nullptr;  // the interface thread's dispatcher
+  CheckHost *Host = nullptr;           // labels, progress bar, log, message list
+  MessageStore *Store = nullptr;       // used on the interface thread only
+  TalqElement *ConfigRoot = nullptr;   // QNF_CONFIGURATION, read for OPTIONS
+  std::string DataFolder;              // holds the three list files
+  std::string InstallFolder;           // holds the gateway and the MAPI provider
+};
+
+class ThreadCheckMsg : public WorkerThread {
+ public:
+  // On the interface thread. Reads "qnfFriends.dat", "qnfRejecting.dat" and
+  // "qnfFilters.dat" of the data folder (a missing file is an empty list).
+  // The thread is created suspended: Start runs it.
+  explicit ThreadCheckMsg(const CheckContext &context);
+  // Waits for the thread's end; see WorkerThread.
+  ~ThreadCheckMsg() override;
+
+  // The EMAIL_ACCOUNT element to check; not owned. Set before Start.
+  TalqElement *AccountElement = nullptr;
+
+  // True exactly when the summary line was written. Read after the end.
+  bool Succeeded() const { return Succeeded_.load(); }
+
+  // Interface thread, after the user confirmed Stop: sets the terminate
+  // flag, then disconnects the connection so that a call blocked in the
+  // worker fails at once.
+  void StopCheck();
+  // Interface thread, once, after Execute has ended (in the terminate
+  // notification): writes "Completed" in blue and releases the message,
+  // the lists, the gateway and the connection. Throws std::logic_error when
+  // the body is still running.
+  void FinishCheck();
+
+  // Appends a log line ("" is an empty line without a time); either thread.
+  void Log(const std::string &text, qnf::LogColour colour);
+
+  // "[" + local time as HH:MM:SS + "] " + text; "" stays "".
+  static std::string TimedLine(const std::string &text);
+
+ protected:
+  void Execute() override;
+  // Builds the connection that the server type selects (for type 2 it also
+  // starts the gateway into Gateway); null for a type outside 0 to 3. Runs
+  // on the worker.
+  virtual std::unique_ptr<MailConnection> CreateConnection(int serverType);
+
+  // Owned by the thread; set by the worker, released by FinishCheck.
+  std::unique_ptr<LeaveProcess> Gateway;
+
+ private:
+  void SyncStatus();
+  void SyncStep();
+  void SyncLog();
+  void SetProgressMax();
+  void StepProgress();
+  void ShowStatus(const std::string &text);
+  void ShowStep(const std::string &text);
+  // Deletes the spam message k on the server, with its copy written first.
+  void DeleteAndStore(std::int32_t k, const std::string &address, std::int32_t &spam);
+
+  CheckContext Context;
+  std::string StatusText;
+  std::string LogText;
+  std::int32_t MessageTotal = 0;
+  bool AlreadySeen = false;
+  std::vector<std::string> Friends;
+  std::vector<std::string> Rejecting;
+  std::vector<std::string> Filters;
+  std::string AccountAddress;
+  std::string StepText;
+  std::mutex ConnectionLock;  // the worker sets Connection while Stop may read it
+  std::unique_ptr<MailConnection> Connection;
+  std::unique_ptr<MailMessage> Message;
+  std::atomic<bool> Succeeded_{false};
+  bool Finished_ = false;
+  qnf::LogColour LogColour;
+};
+
+}  // namespace qnf

@@ -1,0 +1,26 @@
+#pragma once
+// What the provider reads out of a message file for a MapiMessage: the
+// sender, the subject and the note text. Internal to the provider library.
+//
+// The file is untrusted: a message without a header block, with broken
+// MIME structure or bad encodings still gives what can be read; nesting is
+// bounded. Texts stay 8-bit as they stand; nothing is converted between
+// character sets and encoded words are left for the reader to decode.
+
+#include <string>
+
+namespace qnf::mapi {
+
+struct MaildirMessage {
+  std::string FromName;     // display name of the first From address
+  std::string FromAddress;  // its address, without angle brackets
+  bool HasFrom = false;     // the message has a From header
+  std::string Subject;      // the Subject header, unfolded and trimmed
+  // The text of the message: the body of a text message, or of the first
+  // text/plain part of a multipart one, with its transfer encoding undone.
+  std::string NoteText;
+};
+
+MaildirMessage ParseMaildirMessage(const std::string &text);
+
+}  // namespace qnf::mapi

@@ -1,0 +1,13 @@
+#include "ui/MapiProfiles.h"
+
+#include "mail/MapiProfileNames.h"
+
+namespace qnf {
+
+MapiProfileLister ProviderProfiles(const std::string &installFolder) {
+  return [installFolder](std::vector<std::string> &names) {
+    return ReadMapiProfileNames(installFolder, names);
+  };
+}
+
+}  // namespace qnf

@@ -1,0 +1,258 @@
+#include "ui/TfrmAccountsList.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <climits>
+
+#include "config/EmailAccount.h"
+#include "ui/Artwork.h"
+#include "ui/ConfigurationHost.h"
+#include "ui/DisplayText.h"
+#include "ui/EditText.h"
+#include "ui/GridDelegate.h"
+#include "ui/Prompter.h"
+#include "ui/TfrmNewAccount.h"
+
+namespace qnf {
+namespace {
+
+constexpr int kDescriptionRole = Qt::UserRole;
+
+template <typename W>
+W *Named(W *widget, const char *name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+// SERVER_TYPE read as a whole number the way the type is stored: an
+// optional sign and decimal digits, within the range of a 32-bit number.
+bool ParseServerType(const std::string &text, long long *value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  v = negative ? -v : v;
+  if (v > INT_MAX || v < INT_MIN) return false;
+  *value = v;
+  return true;
+}
+
+QString ConversionError(const std::string &text) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(text));
+}
+
+}  // namespace
+
+TfrmAccountsList::TfrmAccountsList(ConfigurationHost &host, MapiProfileLister profiles,
+                                   QWidget *parent)
+    : QDialog(parent), host_(host), profiles_(std::move(profiles)) {
+  setObjectName(QStringLiteral("frmAccountsList"));
+  setWindowTitle(QStringLiteral("Existed Accounts"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+
+  imgAccounts = Named(new QLabel(this), "imgAccounts");
+  imgAccounts->setPixmap(ProgramIcon().pixmap(32, 32));
+  lblHint = Named(new QLabel(QStringLiteral("Double click on an account or select an account and then click 'Edit' \n"
+                                            "button to view or edit it."),
+                             this),
+                  "lblHint");
+
+  listAccounts = Named(new QTreeWidget(this), "listAccounts");
+  listAccounts->setColumnCount(3);
+  listAccounts->setHeaderLabels({QStringLiteral("Description"), QStringLiteral("Email Address"), QStringLiteral("Type")});
+  listAccounts->setRootIsDecorated(false);
+  listAccounts->setUniformRowHeights(true);
+  listAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listAccounts->setSelectionMode(QAbstractItemView::SingleSelection);
+  listAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listAccounts->setItemDelegate(new GridDelegate(listAccounts));
+  {
+    // The selection keeps its colour while the list has no focus.
+    QPalette palette = listAccounts->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    listAccounts->setPalette(palette);
+  }
+  QHeaderView *header = listAccounts->header();
+  header->setStretchLastSection(false);
+  header->resizeSection(0, 120);
+  header->resizeSection(1, 140);
+  header->resizeSection(2, 100);
+  listAccounts->setFixedSize(120 + 140 + 100 + 2 * listAccounts->frameWidth() + 20, 180);
+  // A double click anywhere in the list, on a row or not, is an Edit.
+  listAccounts->viewport()->installEventFilter(this);
+
+  btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
+  btnEdit = Named(new QPushButton(QStringLiteral("Edit"), this), "btnEdit");
+  btnDelete = Named(new QPushButton(QStringLiteral("Delete"), this), "btnDelete");
+  btnExit = Named(new QPushButton(QStringLiteral("OK"), this), "btnExit");
+  btnExit->setDefault(true);
+  connect(btnAdd, &QPushButton::clicked, this, &TfrmAccountsList::btnAddClick);
+  connect(btnEdit, &QPushButton::clicked, this, &TfrmAccountsList::btnEditClick);
+  connect(btnDelete, &QPushButton::clicked, this, &TfrmAccountsList::btnDeleteClick);
+  connect(btnExit, &QPushButton::clicked, this, &TfrmAccountsList::btnExitClick);
+
+  auto *top = new QHBoxLayout;
+  top->addWidget(imgAccounts, 0, Qt::AlignTop);
+  top->addWidget(lblHint, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(btnAdd);
+  buttons->addWidget(btnEdit);
+  buttons->addWidget(btnDelete);
+  buttons->addStretch(1);
+  buttons->addWidget(btnExit);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(listAccounts);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  FormCreate();
+}
+
+TfrmAccountsList::~TfrmAccountsList() = default;
+
+void TfrmAccountsList::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (centred_) return;
+  centred_ = true;
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmAccountsList::FormCreate() { FillAccountsList(); }
+
+QString TfrmAccountsList::TypeName(long long serverType) {
+  switch (serverType) {
+    case 0: return QStringLiteral("POP3");
+    case 1: return QStringLiteral("IMAP");
+    case 2: return QStringLiteral("Hotmail/MSN");
+    case 3: return QStringLiteral("MAPI");
+    default: return QString();
+  }
+}
+
+std::string TfrmAccountsList::RowDescription(const QTreeWidgetItem *row) {
+  const QByteArray bytes = row->data(0, kDescriptionRole).toByteArray();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TfrmAccountsList::FillAccountsList() {
+  listAccounts->clear();
+  QString conversionError;
+  int32_t cursor = 0;
+  while (TalqElement *child = TalqNextElement(host_.Config().ConfigRoot, &cursor)) {
+    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
+    const std::string description = GetAttributeText(child, "DESCRIPTION");
+    auto *row = new QTreeWidgetItem;
+    row->setText(0, ToDisplay(description));
+    row->setData(0, kDescriptionRole, QByteArray(description.data(), static_cast<qsizetype>(description.size())));
+    row->setText(1, ToDisplay(GetAttributeText(child, "ADDRESS")));
+    const std::string type = GetAttributeText(child, "SERVER_TYPE");
+    long long number = 0;
+    if (ParseServerType(type, &number))
+      row->setText(2, TypeName(number));
+    else if (conversionError.isEmpty())
+      conversionError = ConversionError(type);
+    // An account whose type cannot be read is still listed, and so are the
+    // accounts after it, so that each can be deleted here.
+    listAccounts->addTopLevelItem(row);
+  }
+  if (!conversionError.isEmpty()) Prompter::ShowError(conversionError);
+}
+
+bool TfrmAccountsList::SelectedDescription(std::string &description) {
+  const QList<QTreeWidgetItem *> selected = listAccounts->selectedItems();
+  if (selected.isEmpty()) {
+    ShowInfo(QStringLiteral("Please select an account first."));
+    return false;
+  }
+  description = RowDescription(selected.first());
+  return true;
+}
+
+void TfrmAccountsList::btnAddClick() {
+  TfrmNewAccount wizard(host_, profiles_, this);
+  wizard.exec();
+  // The list shows what the document holds now, a new account included.
+  FillAccountsList();
+}
+
+void TfrmAccountsList::btnEditClick() {
+  std::string description;
+  if (!SelectedDescription(description)) return;
+  TalqElement *account = FindEmailAccount(host_.Config(), description);
+  if (!account) {
+    FillAccountsList();
+    return;
+  }
+  const EmailAccount values = ReadEmailAccount(account);
+  const std::string typeText = GetAttributeText(account, "SERVER_TYPE");
+  long long type = 0;
+  if (!ParseServerType(typeText, &type)) {
+    Prompter::ShowError(ConversionError(typeText));
+    return;
+  }
+
+  TfrmNewAccount wizard(host_, profiles_, this);
+  wizard.setWindowTitle(QStringLiteral("Editing account '") + ToDisplay(description) + QStringLiteral("'"));
+  wizard.EditMode = true;
+  wizard.PreviousDescription = description;
+  // In this order: the type's port default comes before the stored port.
+  SetEditBytes(wizard.edtDescription, values.Description);
+  SetEditBytes(wizard.edtEmailAddress, values.Address);
+  wizard.cbxServerType->setCurrentIndex(type >= 0 && type < wizard.cbxServerType->count() ? static_cast<int>(type) : -1);
+  wizard.UpdateServerTypePanels();
+  if (values.HasMapiProfile) {
+    const int profile = wizard.cbxProfileName->findData(
+        QByteArray(values.MapiProfile.data(), static_cast<qsizetype>(values.MapiProfile.size())));
+    if (profile >= 0) wizard.cbxProfileName->setCurrentIndex(profile);
+  }
+  SetEditBytes(wizard.edtIncomingServer, values.IncomingServer);
+  SetEditBytes(wizard.edtServerPort, values.ServerPort);
+  SetEditBytes(wizard.edtAccount, values.AccountName);
+  SetEditBytes(wizard.edtPassword, values.Password);
+  wizard.exec();
+  if (!wizard.EditMode) FillAccountsList();
+}
+
+void TfrmAccountsList::btnDeleteClick() {
+  std::string description;
+  if (!SelectedDescription(description)) return;
+  if (!AskConfirm(QStringLiteral("Are you sure to delete selected account?"))) return;
+  ClearEmailAccount(host_.Config(), description);
+  host_.SaveConfigurationReported();
+  FillAccountsList();
+  host_.RefreshFromConfiguration();
+}
+
+void TfrmAccountsList::listAccountsDblClick() { btnEditClick(); }
+
+void TfrmAccountsList::btnExitClick() { accept(); }
+
+bool TfrmAccountsList::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == listAccounts->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    listAccountsDblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace qnf

@@ -1,0 +1,64 @@
+#pragma once
+// The "Existed Accounts" dialog: every configured account with its address
+// and type. Add and Edit go through the account wizard; Delete clears the
+// account after a confirmation and saves at once.
+//
+// Interface thread only. Rows hold their account's DESCRIPTION bytes as
+// item data; an account is found by them, never by position.
+
+#include <QDialog>
+#include <string>
+
+#include "ui/MapiProfiles.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qnf {
+
+class ConfigurationHost;
+
+class TfrmAccountsList : public QDialog {
+  Q_OBJECT
+ public:
+  // `profiles` goes to every wizard this dialog opens.
+  TfrmAccountsList(ConfigurationHost &host, MapiProfileLister profiles, QWidget *parent = nullptr);
+  ~TfrmAccountsList() override;
+
+  // Lists the accounts anew, in document order; the selection is lost.
+  void FillAccountsList();
+
+  // The text of the "Type" column for a SERVER_TYPE number.
+  static QString TypeName(long long serverType);
+
+  // The DESCRIPTION bytes of a row.
+  static std::string RowDescription(const QTreeWidgetItem *row);
+
+  QLabel *imgAccounts, *lblHint;
+  QTreeWidget *listAccounts;
+  QPushButton *btnAdd, *btnEdit, *btnDelete, *btnExit;
+
+ public slots:
+  void btnAddClick();
+  void btnEditClick();
+  void btnDeleteClick();
+  void listAccountsDblClick();
+  void btnExitClick();
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  void FormCreate();
+  // The selected row's description, or false after the notice.
+  bool SelectedDescription(std::string &description);
+
+  ConfigurationHost &host_;
+  MapiProfileLister profiles_;
+  bool centred_ = false;
+};
+
+}  // namespace qnf

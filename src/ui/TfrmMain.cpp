@@ -1,0 +1,765 @@
+#include "ui/TfrmMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <climits>
+#include <cstdint>
+
+#include "config/OptionsValues.h"
+#include "platform/os/FileVersion.h"
+#include "ui/Artwork.h"
+#include "ui/AutostartEntry.h"
+#include "ui/ClientLauncher.h"
+#include "ui/DisplayText.h"
+#include "ui/GridDelegate.h"
+#include "ui/Prompter.h"
+#include "ui/QtDispatcher.h"
+#include "ui/StoreDate.h"
+#include "ui/TfrmAccountsList.h"
+#include "ui/TfrmMessage.h"
+#include "ui/TfrmNewAccount.h"
+#include "ui/TfrmOptions.h"
+
+namespace qnf {
+
+TfrmMain *frmMain = nullptr;
+
+namespace {
+
+// The maker's web site; the update page is this followed by "/update/?" and
+// the program's version.
+const QString kMakerSite = QStringLiteral("https://www.marrowby.example");
+constexpr int kIdRole = Qt::UserRole;
+constexpr std::int64_t kMaxListedMessages = 2000;
+
+QAction *NewAction(QObject *owner, const char *name, const QString &caption,
+                   const QString &hint = QString()) {
+  auto *action = new QAction(caption, owner);
+  action->setObjectName(QLatin1String(name));
+  if (!hint.isEmpty()) {
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+  }
+  return action;
+}
+
+// Reads INTERVAL as the decimal integer it must be: optional sign, digits,
+// nothing else. False for anything else (or a value beyond 64 bits).
+bool ParseInteger(const std::string &text, std::int64_t *value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  std::int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    if (v > (INT64_MAX - (text[i] - '0')) / 10) return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
+    : QMainWindow(parent),
+      folders_(folders),
+      config_(folders.Data, folders.Settings),
+      store_(folders.Data) {
+  frmMain = this;
+  dispatcher_ = new QtDispatcher(this);
+  // Only this window's own close ends the program: a dialog that closes
+  // while the window is hidden in the tray must not.
+  QApplication::setQuitOnLastWindowClosed(false);
+  BuildWindow();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+  if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::BuildWindow() {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Quenfold"));
+  setWindowIcon(ProgramIcon());
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPointSize(8);
+  setFont(tahoma);
+  resize(541, 472);
+  if (QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  // ---- pages
+  pgcMain = new QTabWidget(this);
+  pgcMain->setObjectName(QStringLiteral("pgcMain"));
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  pgcMain->addTab(TabSheet1, QStringLiteral("Spam Messages"));
+  pgcMain->addTab(TabSheet2, QStringLiteral("System Logs"));
+  setCentralWidget(pgcMain);
+
+  dxBarDockControl1 = new QWidget(TabSheet1);
+  dxBarDockControl1->setObjectName(QStringLiteral("dxBarDockControl1"));
+  messageToolbar = new QToolBar(QStringLiteral("Message Toolbar"), dxBarDockControl1);
+  messageToolbar->setObjectName(QStringLiteral("Message Toolbar"));
+  messageToolbar->setMovable(false);
+  messageToolbar->setFloatable(false);
+  messageToolbar->setIconSize(QSize(16, 16));
+  messageToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto *dockLayout = new QHBoxLayout(dxBarDockControl1);
+  dockLayout->setContentsMargins(0, 0, 0, 0);
+  dockLayout->addWidget(messageToolbar);
+
+  Label1 = new QLabel(QStringLiteral("Intercepted spam messages :"), TabSheet1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  lblSpamCount = new QLabel(QStringLiteral("0"), TabSheet1);
+  lblSpamCount->setObjectName(QStringLiteral("lblSpamCount"));
+  for (QLabel *label : {Label1, lblSpamCount}) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(palette);
+  }
+
+  listMessages = new QTreeWidget(TabSheet1);
+  listMessages->setObjectName(QStringLiteral("listMessages"));
+  listMessages->setColumnCount(4);
+  listMessages->setHeaderLabels(
+      {QStringLiteral("From"), QStringLiteral("Subject"), QStringLiteral("Sent Date"), QStringLiteral("Size")});
+  listMessages->setRootIsDecorated(false);
+  listMessages->setUniformRowHeights(true);
+  listMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
+  listMessages->setSelectionMode(QAbstractItemView::SingleSelection);
+  listMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  listMessages->setItemDelegate(new GridDelegate(listMessages));
+  listMessages->setContextMenuPolicy(Qt::CustomContextMenu);
+  {
+    // The selection keeps its colour when the list loses the focus.
+    QPalette palette = listMessages->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    listMessages->setPalette(palette);
+  }
+  static const int kWidths[4] = {120, 220, 90, 60};
+  static const int kMinimums[4] = {50, 150, 70, 50};
+  QHeaderView *header = listMessages->header();
+  header->setMinimumSectionSize(50);
+  header->setStretchLastSection(false);
+  for (int c = 0; c < 4; ++c) header->resizeSection(c, kWidths[c]);
+  connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int size) {
+    if (column >= 0 && column < 4 && size < kMinimums[column]) header->resizeSection(column, kMinimums[column]);
+  });
+
+  auto *page0 = new QVBoxLayout(TabSheet1);
+  page0->addWidget(dxBarDockControl1);
+  auto *countRow = new QHBoxLayout;
+  countRow->addWidget(Label1);
+  countRow->addWidget(lblSpamCount);
+  countRow->addStretch(1);
+  page0->addLayout(countRow);
+  page0->addWidget(listMessages, 1);
+
+  memoLogs = new QTextEdit(TabSheet2);
+  memoLogs->setObjectName(QStringLiteral("memoLogs"));
+  memoLogs->setReadOnly(true);
+  memoLogs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memoLogs->setLineWrapMode(QTextEdit::NoWrap);
+  memoLogs->setFont(tahoma);
+  memoLogs->setContextMenuPolicy(Qt::CustomContextMenu);
+  {
+    QPalette palette = memoLogs->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    memoLogs->setPalette(palette);
+  }
+  auto *page1 = new QVBoxLayout(TabSheet2);
+  page1->addWidget(memoLogs);
+  pgcMain->setCurrentIndex(0);
+
+  // ---- commands
+  auto *btnMailClient = NewAction(this, "btnMailClient", QStringLiteral("Mail"), QStringLiteral("Start mail client"));
+  auto *btnFriendsList = NewAction(this, "btnFriendsList", QStringLiteral("Friends"), QStringLiteral("Friends list"));
+  auto *btnRejectingList = NewAction(this, "btnRejectingList", QStringLiteral("Rejecting"), QStringLiteral("Rejecting list"));
+  auto *btnFilters = NewAction(this, "btnFilters", QStringLiteral("Filters"), QStringLiteral("Your custom filters"));
+  auto *btnOptions = NewAction(this, "btnOptions", QStringLiteral("Options"), QStringLiteral("Options"));
+  auto *btnHelp = NewAction(this, "btnHelp", QStringLiteral("Help"), QStringLiteral("Help"));
+  auto *btnCheck = NewAction(this, "btnCheck", QStringLiteral("Check"), QStringLiteral("Check account"));
+  auto *btnCheckAll = NewAction(this, "btnCheckAll", QStringLiteral("Check All"), QStringLiteral("Check all accounts"));
+  btnMailClient->setIcon(ToolIcon(ToolImage::Mail));
+  btnFriendsList->setIcon(ToolIcon(ToolImage::Friends));
+  btnRejectingList->setIcon(ToolIcon(ToolImage::Rejecting));
+  btnFilters->setIcon(ToolIcon(ToolImage::Filters));
+  btnOptions->setIcon(ToolIcon(ToolImage::Options));
+  btnHelp->setIcon(ToolIcon(ToolImage::Help));
+  btnCheck->setIcon(ToolIcon(ToolImage::Check));
+  btnCheckAll->setIcon(ToolIcon(ToolImage::CheckAll));
+  connect(btnMailClient, &QAction::triggered, this, &TfrmMain::btnMailClientClick);
+  connect(btnFriendsList, &QAction::triggered, this, &TfrmMain::btnFriendsListClick);
+  connect(btnRejectingList, &QAction::triggered, this, &TfrmMain::btnRejectingListClick);
+  connect(btnFilters, &QAction::triggered, this, &TfrmMain::btnFiltersClick);
+  connect(btnOptions, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
+  connect(btnHelp, &QAction::triggered, this, &TfrmMain::btnHelpClick);
+  connect(btnCheck, &QAction::triggered, this, &TfrmMain::btnCheckClick);
+  connect(btnCheckAll, &QAction::triggered, this, &TfrmMain::btnCheckAllClick);
+
+  // Menu items of the same commands (the bar manager's items are separate
+  // from the toolbar's buttons, each with its own name).
+  auto *StartEmailClient1 = NewAction(this, "StartEmailClient1", QStringLiteral("Start Email Client"));
+  auto *FriendsList1 = NewAction(this, "FriendsList1", QStringLiteral("Friends List..."));
+  auto *RejectingList1 = NewAction(this, "RejectingList1", QStringLiteral("Rejecting List..."));
+  auto *CustomFilters1 = NewAction(this, "CustomFilters1", QStringLiteral("Custom Filters..."));
+  auto *Options1 = NewAction(this, "Options1", QStringLiteral("Options"));
+  auto *Minimizetosystemtray1 = NewAction(this, "Minimizetosystemtray1", QStringLiteral("Minimize to system tray"));
+  Minimizetosystemtray1->setShortcut(Qt::Key_F2);
+  auto *Exit1 = NewAction(this, "Exit1", QStringLiteral("Exit"));
+  auto *NewAccount1 = NewAction(this, "NewAccount1", QStringLiteral("Add..."));
+  auto *Edit1 = NewAction(this, "Edit1", QStringLiteral("Edit..."));
+  auto *ReadMessage1 = NewAction(this, "ReadMessage1", QStringLiteral("Read Message"));
+  auto *Unmarkselectedmessage1 = NewAction(this, "Unmarkselectedmessage1", QStringLiteral("Resend Message"));
+  auto *SaveMessage1 = NewAction(this, "SaveMessage1", QStringLiteral("Save Message"));
+  auto *Deleteselectedmessages1 = NewAction(this, "Deleteselectedmessages1", QStringLiteral("Delete Message"));
+  auto *DeleteAllSpamMessages1 = NewAction(this, "DeleteAllSpamMessages1", QStringLiteral("Clear All Messages"));
+  auto *Contents1 = NewAction(this, "Contents1", QStringLiteral("Contents"));
+  Contents1->setShortcut(Qt::Key_F1);
+  auto *ProductUpdate1 = NewAction(this, "ProductUpdate1", QStringLiteral("Check for Updates"));
+  auto *Marrowby1 = NewAction(this, "Marrowby1", QStringLiteral("Marrowby Home Page"));
+  auto *About1 = NewAction(this, "About1", QStringLiteral("&About Quenfold"));
+  StartEmailClient1->setIcon(ToolIcon(ToolImage::Mail));
+  FriendsList1->setIcon(ToolIcon(ToolImage::Friends));
+  RejectingList1->setIcon(ToolIcon(ToolImage::Rejecting));
+  CustomFilters1->setIcon(ToolIcon(ToolImage::Filters));
+  Options1->setIcon(ToolIcon(ToolImage::Options));
+  Minimizetosystemtray1->setIcon(ToolIcon(ToolImage::Tray));
+  Exit1->setIcon(ToolIcon(ToolImage::Exit));
+  Contents1->setIcon(ToolIcon(ToolImage::Help));
+  Marrowby1->setIcon(ToolIcon(ToolImage::Web));
+  About1->setIcon(ToolIcon(ToolImage::About));
+  connect(StartEmailClient1, &QAction::triggered, this, &TfrmMain::btnMailClientClick);
+  connect(FriendsList1, &QAction::triggered, this, &TfrmMain::btnFriendsListClick);
+  connect(RejectingList1, &QAction::triggered, this, &TfrmMain::btnRejectingListClick);
+  connect(CustomFilters1, &QAction::triggered, this, &TfrmMain::btnFiltersClick);
+  connect(Options1, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
+  connect(Minimizetosystemtray1, &QAction::triggered, this, &TfrmMain::Minimizetosystemtray1Click);
+  connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
+  connect(NewAccount1, &QAction::triggered, this, &TfrmMain::NewAccount1Click);
+  connect(Edit1, &QAction::triggered, this, &TfrmMain::Edit1Click);
+  connect(Contents1, &QAction::triggered, this, &TfrmMain::btnHelpClick);
+  connect(ProductUpdate1, &QAction::triggered, this, &TfrmMain::ProductUpdate1Click);
+  connect(Marrowby1, &QAction::triggered, this, &TfrmMain::Marrowby1Click);
+  connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
+
+  QMenuBar *bar = menuBar();
+  bar->setObjectName(QStringLiteral("Main Menu"));
+  QMenu *file = bar->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
+  file->addAction(StartEmailClient1);
+  file->addSeparator();
+  file->addActions({FriendsList1, RejectingList1, CustomFilters1});
+  file->addSeparator();
+  file->addAction(Options1);
+  file->addSeparator();
+  file->addAction(Minimizetosystemtray1);
+  file->addSeparator();
+  file->addAction(Exit1);
+  QMenu *account = bar->addMenu(QStringLiteral("&Account"));
+  account->setObjectName(QStringLiteral("Account1"));
+  account->addActions({NewAccount1, Edit1});
+  QMenu *message = bar->addMenu(QStringLiteral("&Message"));
+  message->setObjectName(QStringLiteral("Message1"));
+  message->addActions({ReadMessage1, Unmarkselectedmessage1, SaveMessage1});
+  message->addSeparator();
+  message->addActions({Deleteselectedmessages1, DeleteAllSpamMessages1});
+  QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(Contents1);
+  help->addSeparator();
+  help->addActions({ProductUpdate1, Marrowby1});
+  help->addSeparator();
+  help->addAction(About1);
+
+  menuAccounts = new QMenu(this);
+  menuAccounts->setObjectName(QStringLiteral("menuAccounts"));
+  connect(menuAccounts, &QMenu::triggered, this, &TfrmMain::AccountsMenuClick);
+
+  mainToolbar = new QToolBar(QStringLiteral("Main Toolbar"), this);
+  mainToolbar->setObjectName(QStringLiteral("Main Toolbar"));
+  mainToolbar->setMovable(false);
+  mainToolbar->setFloatable(false);
+  mainToolbar->setIconSize(QSize(32, 32));
+  mainToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  mainToolbar->addAction(btnCheck);
+  if (auto *checkButton = qobject_cast<QToolButton *>(mainToolbar->widgetForAction(btnCheck))) {
+    // The button checks through btnCheckClick; its arrow opens the accounts.
+    checkButton->setMenu(menuAccounts);
+    checkButton->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  mainToolbar->addAction(btnCheckAll);
+  mainToolbar->addSeparator();
+  mainToolbar->addActions({btnFriendsList, btnRejectingList, btnFilters});
+  mainToolbar->addSeparator();
+  mainToolbar->addActions({btnMailClient, btnOptions, btnHelp});
+  addToolBar(Qt::TopToolBarArea, mainToolbar);
+
+  // ---- the message toolbar and the list's popup menu
+  auto *btnReadMail = NewAction(this, "btnReadMail", QStringLiteral("Read"), QStringLiteral("Read mail"));
+  auto *btnResendMail = NewAction(this, "btnResendMail", QStringLiteral("Resend"), QStringLiteral("Resend mail"));
+  auto *btnSaveMail = NewAction(this, "btnSaveMail", QStringLiteral("Save"), QStringLiteral("Save mail"));
+  auto *btnAddFriend = NewAction(this, "btnAddFriend", QStringLiteral("Friend"), QStringLiteral("Add sender to friends"));
+  auto *btnDeleteMail = NewAction(this, "btnDeleteMail", QStringLiteral("Delete"), QStringLiteral("Delete mail"));
+  auto *btnClearSpam = NewAction(this, "btnClearSpam", QStringLiteral("Clear"), QStringLiteral("Clear all mails"));
+  auto *Read1 = NewAction(this, "Read1", QStringLiteral("Read"));
+  auto *Resend1 = NewAction(this, "Resend1", QStringLiteral("Resend"));
+  auto *Save1 = NewAction(this, "Save1", QStringLiteral("Save"));
+  auto *AddtoFriendsList1 = NewAction(this, "AddtoFriendsList1", QStringLiteral("Friend"));
+  auto *Delete1 = NewAction(this, "Delete1", QStringLiteral("Delete"));
+  const struct {
+    QList<QAction *> actions;
+    ToolImage image;
+    void (TfrmMain::*slot)();
+  } messageCommands[] = {
+      {{btnReadMail, Read1, ReadMessage1}, ToolImage::Read, &TfrmMain::btnReadMailClick},
+      {{btnResendMail, Resend1, Unmarkselectedmessage1}, ToolImage::Resend, &TfrmMain::btnResendMailClick},
+      {{btnSaveMail, Save1, SaveMessage1}, ToolImage::Save, &TfrmMain::btnSaveMailClick},
+      {{btnAddFriend, AddtoFriendsList1}, ToolImage::Friend, &TfrmMain::btnAddFriendClick},
+      {{btnDeleteMail, Delete1, Deleteselectedmessages1}, ToolImage::Delete, &TfrmMain::btnDeleteMailClick},
+      {{btnClearSpam, DeleteAllSpamMessages1}, ToolImage::Clear, &TfrmMain::btnClearSpamClick},
+  };
+  for (const auto &command : messageCommands)
+    for (QAction *action : command.actions) {
+      action->setIcon(ToolIcon(command.image));
+      connect(action, &QAction::triggered, this, command.slot);
+    }
+  messageToolbar->addActions({btnReadMail, btnResendMail, btnSaveMail});
+  messageToolbar->addSeparator();
+  messageToolbar->addActions({btnAddFriend, btnDeleteMail});
+  messageToolbar->addSeparator();
+  messageToolbar->addAction(btnClearSpam);
+
+  meuMessagesList = new QMenu(this);
+  meuMessagesList->setObjectName(QStringLiteral("meuMessagesList"));
+  meuMessagesList->addActions({Read1, Resend1, Save1, AddtoFriendsList1, Delete1});
+  connect(listMessages, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    meuMessagesList->popup(listMessages->viewport()->mapToGlobal(at));
+  });
+  connect(listMessages, &QTreeWidget::itemDoubleClicked, this, [this] { btnReadMailClick(); });
+
+  meuLog = new QMenu(this);
+  meuLog->setObjectName(QStringLiteral("meuLog"));
+  Copy1 = NewAction(this, "Copy1", QStringLiteral("Copy"));
+  meuLog->addAction(Copy1);
+  connect(Copy1, &QAction::triggered, this, &TfrmMain::Copy1Click);
+  connect(memoLogs, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+    meuLogPopup();
+    meuLog->popup(memoLogs->viewport()->mapToGlobal(at));
+  });
+
+  // ---- status bar
+  QStatusBar *status = statusBar();
+  status->setObjectName(QStringLiteral("Status Bar"));
+  status->setSizeGripEnabled(true);
+  dxStatusText = new QLabel(QStringLiteral("Ready"), status);
+  dxStatusText->setObjectName(QStringLiteral("dxStatusText"));
+  dxStatusText->setFixedWidth(200);
+  dxBarStatic1 = new QLabel(status);
+  dxBarStatic1->setObjectName(QStringLiteral("dxBarStatic1"));
+  dxBarStatic1->setFixedWidth(300);
+  status->addWidget(dxStatusText);
+  status->addWidget(dxBarStatic1);
+
+  // ---- the save dialog of the message commands
+  dlgSaveMail = new QFileDialog(this);
+  dlgSaveMail->setObjectName(QStringLiteral("dlgSaveMail"));
+  dlgSaveMail->setAcceptMode(QFileDialog::AcceptSave);
+  dlgSaveMail->setFileMode(QFileDialog::AnyFile);
+  dlgSaveMail->setDefaultSuffix(QStringLiteral("eml"));
+  dlgSaveMail->setNameFilters({QStringLiteral("EML Files (*.eml)"), QStringLiteral("TXT Files (*.txt)"),
+                               QStringLiteral("All FIles (*)")});
+
+  // ---- timer and tray
+  objTimer = new QTimer(this);
+  objTimer->setObjectName(QStringLiteral("objTimer"));
+  objTimer->setInterval(40000);
+  connect(objTimer, &QTimer::timeout, this, &TfrmMain::objTimerTimer);
+
+  meuSysTray = new QMenu(this);
+  meuSysTray->setObjectName(QStringLiteral("meuSysTray"));
+  auto *RestoreQuenfold1 = NewAction(this, "RestoreQuenfold1", QStringLiteral("Restore Quenfold"));
+  auto *Exit2 = NewAction(this, "Exit2", QStringLiteral("Exit"));
+  meuSysTray->addAction(RestoreQuenfold1);
+  meuSysTray->addSeparator();
+  meuSysTray->addAction(Exit2);
+  connect(RestoreQuenfold1, &QAction::triggered, this, &TfrmMain::sysTrayLeftBtnDblClick);
+  connect(Exit2, &QAction::triggered, this, &TfrmMain::Exit2Click);
+  sysTray = new QSystemTrayIcon(ProgramIcon(), this);
+  sysTray->setObjectName(QStringLiteral("sysTray"));
+  sysTray->setToolTip(QStringLiteral("Quenfold"));
+}
+
+// ------------------------------------------------------------ life cycle
+
+void TfrmMain::FormCreate() {
+  WriteInstalledDirectory();
+
+  const ConfigLoadStatus status = LoadConfiguration(config_);
+  if (status.State == ConfigLoadState::FirstRun || status.State == ConfigLoadState::SetAside) {
+    // The options as the dialog first opens them, written by its own OK.
+    TfrmOptions options(*this, this);
+    options.btnOKClick();
+  }
+  const std::string notice = status.Message();
+  if (!notice.empty()) ReportLater(ToDisplay(notice));
+
+  QDir().mkpath(QDir(QString::fromStdString(folders_.Data)).filePath(QStringLiteral("MsgStore")));
+}
+
+void TfrmMain::WriteInstalledDirectory() {
+  // Stands in for the machine-wide registry value; nothing reads it back,
+  // and a folder that cannot be written is not reported.
+  if (folders_.Settings.empty() || folders_.Install.empty()) return;
+  std::string folder = folders_.Install;
+  if (folder.back() != '/') folder += '/';
+  const QString path =
+      QDir(QString::fromStdString(folders_.Settings)).filePath(QStringLiteral("InstalledDirectory"));
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(folder.data(), static_cast<qint64>(folder.size()));
+  file.commit();
+}
+
+void TfrmMain::ReportLater(const QString &text) {
+  // Shown once the window is up, not before it exists on screen.
+  pendingNotice_ = text;
+}
+
+void TfrmMain::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  FormShow();
+}
+
+void TfrmMain::FormShow() {
+  if (Shown) return;
+  Shown = true;
+  RefreshFromConfiguration();
+  try {
+    PrepareMessageStore();
+  } catch (const std::exception &e) {
+    Prompter::ShowError(ToDisplay(e.what()));
+  }
+  if (!pendingNotice_.isEmpty()) {
+    const QString notice = pendingNotice_;
+    pendingNotice_.clear();
+    QTimer::singleShot(0, this, [notice] { ShowInfo(notice); });
+  }
+}
+
+namespace {
+// Leaves the table component closed on its way out, whatever happened.
+struct ClosedAfter {
+  Table &table;
+  ~ClosedAfter() { table.Close(); }
+};
+}  // namespace
+
+void TfrmMain::PrepareMessageStore() {
+  store_.CreateTables();
+  Table &table = store_.DbTable();
+  ClosedAfter closed{table};
+  table.Open();
+  const std::int64_t count = table.RecordCount();
+  table.Close();
+  // More than 2000 intercepted messages: the list starts afresh. The seen
+  // identifiers stay, and so do the message files.
+  if (count > kMaxListedMessages) table.EmptyTable();
+
+  table.Open();
+  lblSpamCount->setText(QString::number(table.RecordCount()));
+  for (bool more = table.First(); more; more = table.Next())
+    AddMessageRow(MessageStore::ReadRecord(table));
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event) {
+  // A check dialog owns a running worker; the window cannot go before it.
+  if (Checking) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TfrmMain::FormClose() {
+  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
+  if (!options) return;
+  if (!GetAttributeText(options, "CLEAR_SPAM_EXIT").empty()) {
+    ConfirmClear = false;
+    btnClearSpamClick();
+  }
+  if (!GetAttributeText(options, "RUN_CLIENT_EXIT").empty()) btnMailClientClick();
+}
+
+bool TfrmMain::SaveConfigurationReported() {
+  const ConfigSaveStatus saved = SaveConfiguration(config_);
+  if (saved) return true;
+  QString text = QStringLiteral("The configuration could not be saved.");
+  if (!saved.Reason.empty()) text += QLatin1Char('\n') + ToDisplay(saved.Reason);
+  ShowInfo(text);
+  return false;
+}
+
+// ------------------------------------------------------------ accounts, timer, autostart
+
+QByteArray TfrmMain::RowId(const std::string &id) {
+  return QByteArray(id.data(), static_cast<qsizetype>(id.size()));
+}
+
+void TfrmMain::RefreshFromConfiguration() {
+  menuAccounts->clear();
+  int32_t cursor = 0;
+  while (TalqElement *child = TalqNextElement(config_.ConfigRoot, &cursor)) {
+    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
+    const std::string description = GetAttributeText(child, "DESCRIPTION");
+    auto *item = new QAction(ToDisplay(description), menuAccounts);
+    item->setData(RowId(description));
+    menuAccounts->addAction(item);
+  }
+
+  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
+  if (!options) return;
+  ApplyTimerInterval(GetAttributeText(options, "INTERVAL"));
+  ApplyAutostart(!GetAttributeText(options, "START_WITH_WINDOWS").empty());
+}
+
+void TfrmMain::ApplyTimerInterval(const std::string &interval) {
+  if (interval.empty()) {
+    objTimer->stop();
+    return;
+  }
+  std::int64_t minutes = 0;
+  if (!ParseInteger(interval, &minutes)) {
+    objTimer->stop();
+    Prompter::ShowError(QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(interval)));
+    return;
+  }
+  // A zero or negative interval would fire at every turn of the event loop.
+  if (minutes <= 0) {
+    objTimer->stop();
+    return;
+  }
+  const std::int64_t limit = INT_MAX / 60000;
+  const std::int64_t ms = minutes > limit ? std::int64_t{INT_MAX} : minutes * 60000;
+  objTimer->start(static_cast<int>(ms));
+}
+
+void TfrmMain::ApplyAutostart(bool wanted) {
+  if (wanted) {
+    if (!AutostartEntry::Exists()) AutostartEntry::Write(QString::fromStdString(folders_.Program));
+  } else if (AutostartEntry::Exists()) {
+    AutostartEntry::Remove();
+  }
+}
+
+std::vector<std::string> TfrmMain::AccountDescriptions() const {
+  std::vector<std::string> descriptions;
+  for (QAction *item : menuAccounts->actions()) {
+    const QByteArray bytes = item->data().toByteArray();
+    descriptions.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  }
+  return descriptions;
+}
+
+bool TfrmMain::HasAccounts() const { return !menuAccounts->actions().isEmpty(); }
+
+void TfrmMain::PromptCreateAccount() {
+  if (HasAccounts()) return;
+  if (AskConfirm(QStringLiteral("You have not created any email account,do you want to create one now?")))
+    NewAccount1Click();
+}
+
+void TfrmMain::btnCheckClick() {
+  if (!HasAccounts()) {
+    PromptCreateAccount();
+    return;
+  }
+  menuAccounts->popup(QCursor::pos());
+}
+
+void TfrmMain::btnCheckAllClick() {
+  if (!HasAccounts()) {
+    PromptCreateAccount();
+    return;
+  }
+  StartCheck(std::string());
+}
+
+void TfrmMain::AccountsMenuClick(QAction *item) {
+  const QByteArray bytes = item->data().toByteArray();
+  StartCheck(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TfrmMain::StartCheck(const std::string &description) {
+  if (Checking) return;
+  Checking = true;
+  pgcMain->setCurrentIndex(1);
+  {
+    TfrmMessage dialog(*this, this);
+    frmMessage = &dialog;
+    if (!description.empty()) dialog.AccountToCheck = description;
+    emit CheckDialogCreated(&dialog);
+    dialog.exec();
+    frmMessage = nullptr;
+  }
+  Checking = false;
+}
+
+void TfrmMain::objTimerTimer() {
+  if (!HasAccounts()) return;
+  objTimer->stop();
+  btnCheckAllClick();
+  objTimer->start();
+}
+
+// ------------------------------------------------------------ log pane and list
+
+void TfrmMain::AppendLog(const std::string &line, LogColour colour) {
+  QTextCursor cursor(memoLogs->document());
+  cursor.movePosition(QTextCursor::End);
+  if (logHasLine_) cursor.insertBlock();
+  logHasLine_ = true;
+  cursor.insertText(ToDisplay(line), QTextCharFormat());
+  ColorLastLogLine(QColor(colour.Red, colour.Green, colour.Blue));
+  memoLogs->ensureCursorVisible();
+}
+
+void TfrmMain::ColorLastLogLine(const QColor &colour) {
+  QTextBlock last = memoLogs->document()->lastBlock();
+  QTextCursor cursor(last);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  QTextCharFormat format;
+  format.setForeground(colour);
+  cursor.mergeCharFormat(format);
+  // The caret rests at the start of that line, nothing selected.
+  cursor.clearSelection();
+  cursor.setPosition(last.position());
+  memoLogs->setTextCursor(cursor);
+}
+
+void TfrmMain::meuLogPopup() { Copy1->setEnabled(memoLogs->textCursor().hasSelection()); }
+
+void TfrmMain::Copy1Click() { memoLogs->copy(); }
+
+void TfrmMain::AddMessageRow(const StoredMessage &message) {
+  auto *row = new QTreeWidgetItem;
+  row->setText(0, ToDisplay(message.From));
+  row->setText(1, ToDisplay(message.Subject));
+  row->setText(2, StoreDateText(message.Date));
+  row->setText(3, ToDisplay(message.Size));
+  row->setData(0, kIdRole, RowId(message.Id));
+  listMessages->insertTopLevelItem(0, row);
+  MessageIds_.push_front(message.Id);
+}
+
+void TfrmMain::MessageStored(const StoredMessage &message) {
+  AddMessageRow(message);
+  lblSpamCount->setText(QString::number(lblSpamCount->text().toLongLong() + 1));
+}
+
+// ------------------------------------------------------------ commands
+
+void TfrmMain::btnMailClientClick() {
+  const std::string client = GetAttributeText(TalqFindPath(config_.ConfigRoot, "OPTIONS"), "EMAIL_CLIENT");
+  if (!client.empty()) {
+    ClientLauncher::Start(client);
+    return;
+  }
+  if (AskConfirm(QStringLiteral("You have not specified a mail client,specify it now?"))) btnOptionsClick();
+}
+
+void TfrmMain::btnOptionsClick() {
+  TfrmOptions dialog(*this, this);
+  dialog.exec();
+}
+
+void TfrmMain::Exit1Click() { close(); }
+
+void TfrmMain::btnHelpClick() {
+  const QString help = QDir(QString::fromStdString(folders_.Install)).filePath(QStringLiteral("Quenfold.chm"));
+  QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+}
+
+void TfrmMain::ProductUpdate1Click() {
+  QDesktopServices::openUrl(QUrl(kMakerSite + QStringLiteral("/update/?") +
+                                 ToDisplay(GetFileVersionText(folders_.Program))));
+}
+
+void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
+
+void TfrmMain::btnFriendsListClick() {}
+
+void TfrmMain::btnRejectingListClick() {}
+
+void TfrmMain::btnFiltersClick() {}
+
+void TfrmMain::NewAccount1Click() {
+  TfrmNewAccount dialog(*this, ProviderProfiles(folders_.Install), this);
+  dialog.exec();
+}
+
+void TfrmMain::Edit1Click() {
+  TfrmAccountsList dialog(*this, ProviderProfiles(folders_.Install), this);
+  dialog.exec();
+}
+
+void TfrmMain::About1Click() {}
+
+void TfrmMain::btnReadMailClick() {}
+
+void TfrmMain::btnResendMailClick() {}
+
+void TfrmMain::btnSaveMailClick() {}
+
+void TfrmMain::btnAddFriendClick() {}
+
+void TfrmMain::btnDeleteMailClick() {}
+
+void TfrmMain::btnClearSpamClick() {}
+
+void TfrmMain::Minimizetosystemtray1Click() {}
+
+void TfrmMain::sysTrayRightBtnUp() {}
+
+void TfrmMain::sysTrayLeftBtnDblClick() {}
+
+void TfrmMain::Exit2Click() {}
+
+}  // namespace qnf

@@ -1,0 +1,163 @@
+#pragma once
+// The main window: holds the configuration for the whole run, the message
+// store's list of intercepted messages with its parallel identifier list,
+// the coloured log pane, the accounts menu and the automatic check timer.
+
+#include <QColor>
+#include <QMainWindow>
+#include <deque>
+#include <string>
+
+#include "config/Configuration.h"
+#include "engine/CheckHost.h"
+#include "engine/MessageStore.h"
+#include "ui/ConfigurationHost.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+
+namespace qnf {
+
+class QtDispatcher;
+class TfrmMessage;
+
+// The folders the window works in; the program takes them from AppFolders,
+// tests from their temporary folders.
+struct MainFolders {
+  std::string Data;      // configuration, lists, message store
+  std::string Settings;  // per-user settings (InstalledDirectory, key file)
+  std::string Install;   // the program's own folder (help file, gateway)
+  std::string Program;   // the program's full path (autostart entry)
+};
+
+class TfrmMain : public QMainWindow, public ConfigurationHost {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(const MainFolders &folders, QWidget *parent = nullptr);
+  ~TfrmMain() override;
+
+  // ---- own fields
+  bool Checking = false;
+  bool ConfirmClear = true;
+  bool Shown = false;
+  // The strID of every message listed in this run, newest first; each row of
+  // listMessages holds its own copy of its identifier (item data), so rows
+  // never depend on positions here. Only grows during a run.
+  const std::deque<std::string> &MessageIds() const { return MessageIds_; }
+
+  const MainFolders &Folders() const { return folders_; }
+  MessageStore &Store() { return store_; }
+  QtDispatcher &Dispatcher() { return *dispatcher_; }
+
+  // ---- ConfigurationHost
+  Configuration &Config() override { return config_; }
+  bool SaveConfigurationReported() override;
+  void RefreshFromConfiguration() override;
+
+  // ---- check start
+  // The one way to start a check: one account by its DESCRIPTION bytes, or
+  // all accounts for "". Does nothing while a check runs.
+  void StartCheck(const std::string &description);
+  // The descriptions of the accounts menu, in its order (from item data).
+  std::vector<std::string> AccountDescriptions() const;
+  bool HasAccounts() const;
+
+  // ---- log pane and list, on the user-interface thread
+  void AppendLog(const std::string &line, LogColour colour);
+  void ColorLastLogLine(const QColor &colour);
+  void MessageStored(const StoredMessage &message);
+
+  // The message list's row of an identifier as item data holds it.
+  static QByteArray RowId(const std::string &id);
+
+ public slots:
+  // Commands of this window.
+  void btnMailClientClick();
+  void btnOptionsClick();
+  void Exit1Click();
+  void btnHelpClick();
+  void ProductUpdate1Click();
+  void Marrowby1Click();
+  void btnCheckClick();
+  void btnCheckAllClick();
+  void AccountsMenuClick(QAction *item);
+  void objTimerTimer();
+  void PromptCreateAccount();
+  void meuLogPopup();
+  void Copy1Click();
+
+  // Commands whose dialogs and work live elsewhere.
+  void btnFriendsListClick();
+  void btnRejectingListClick();
+  void btnFiltersClick();
+  void NewAccount1Click();
+  void Edit1Click();
+  void About1Click();
+  void btnReadMailClick();
+  void btnResendMailClick();
+  void btnSaveMailClick();
+  void btnAddFriendClick();
+  void btnDeleteMailClick();
+  void btnClearSpamClick();
+  void Minimizetosystemtray1Click();
+  void sysTrayRightBtnUp();
+  void sysTrayLeftBtnDblClick();
+  void Exit2Click();
+
+ signals:
+  // A check dialog was made and is about to be shown (watchers, tests).
+  void CheckDialogCreated(qnf::TfrmMessage *dialog);
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  QMenu *createPopupMenu() override { return nullptr; }
+
+ private:
+  void BuildWindow();
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void PrepareMessageStore();
+  void WriteInstalledDirectory();
+  void ApplyTimerInterval(const std::string &interval);
+  void ApplyAutostart(bool wanted);
+  void AddMessageRow(const StoredMessage &message);
+  void ReportLater(const QString &text);
+
+  MainFolders folders_;
+  Configuration config_;
+  MessageStore store_;
+  std::deque<std::string> MessageIds_;
+  QtDispatcher *dispatcher_;
+  QString pendingNotice_;
+  bool logHasLine_ = false;
+
+  // components
+  QTabWidget *pgcMain;
+  QWidget *TabSheet1, *TabSheet2;
+  QLabel *Label1, *lblSpamCount;
+  QTreeWidget *listMessages;
+  QWidget *dxBarDockControl1;
+  QTextEdit *memoLogs;
+  QToolBar *mainToolbar, *messageToolbar;
+  QLabel *dxStatusText, *dxBarStatic1;
+  QMenu *menuAccounts, *meuMessagesList, *meuLog, *meuSysTray;
+  QAction *Copy1;
+  QFileDialog *dlgSaveMail;
+  QTimer *objTimer;
+  QSystemTrayIcon *sysTray;
+};
+
+// The main window while it exists (set before its construction runs on).
+extern TfrmMain *frmMain;
+
+}  // namespace qnf

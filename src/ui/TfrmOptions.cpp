@@ -1,0 +1,404 @@
+#include "ui/TfrmOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "ui/ConfigurationHost.h"
+#include "ui/DisplayText.h"
+#include "ui/EditText.h"
+#include "ui/MailClients.h"
+#include "ui/Prompter.h"
+#include "ui/SectionHeading.h"
+#include "ui/UpDown.h"
+
+namespace qnf {
+namespace {
+
+const QString kOtherClient = QStringLiteral("-- Other --");
+const QString kHotmailName = QStringLiteral("Hotmail");
+const QString kHotmailPage = QStringLiteral("https://outlook.live.com/mail/");
+
+template <typename W>
+W *Named(W *widget, const char *name) {
+  widget->setObjectName(QLatin1String(name));
+  return widget;
+}
+
+QCheckBox *NewCheck(const char *name, const QString &caption, bool checked, QWidget *parent) {
+  auto *box = Named(new QCheckBox(caption, parent), name);
+  box->setChecked(checked);
+  return box;
+}
+
+// Digits only, as the dialog's spin arrows write them; a value too long to
+// be a number in range is not one.
+bool PlainNumber(const std::string &text, int *value) {
+  if (text.empty() || text.size() > 9) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// A decimal whole number greater than 0 (no sign, no blanks).
+bool PositivePort(const std::string &text) {
+  int port = 0;
+  return PlainNumber(text, &port) && port > 0;
+}
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimControls(const std::string &text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+  return text.substr(begin, end - begin);
+}
+
+bool Unstorable(const std::string &bytes) {
+  for (unsigned char c : bytes)
+    if (c == '"' || c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+QPixmap SideImage() {
+  QPixmap pixmap(48, 300);
+  QPainter painter(&pixmap);
+  QLinearGradient gradient(0, 0, 0, 300);
+  gradient.setColorAt(0, QColor(0x1c, 0x3f, 0x94));
+  gradient.setColorAt(1, QColor(0x8f, 0xa9, 0xe0));
+  painter.fillRect(pixmap.rect(), gradient);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPointSize(14);
+  painter.setFont(font);
+  painter.translate(32, 280);
+  painter.rotate(-90);
+  painter.drawText(0, 0, QStringLiteral("Quenfold"));
+  return pixmap;
+}
+
+}  // namespace
+
+TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(parent), host_(host) {
+  setObjectName(QStringLiteral("frmOptions"));
+  setWindowTitle(QStringLiteral("Options"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+
+  pgcMain = Named(new QTabWidget(this), "pgcMain");
+
+  // General
+  tab1 = Named(new QWidget, "tab1");
+  {
+    auto *layout = new QVBoxLayout(tab1);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Email Client"), tab1));
+    cbxMailClients = Named(new QComboBox(tab1), "cbxMailClients");
+    cbxMailClients->setEditable(false);
+    cbxMailClients->addItem(kOtherClient);
+    layout->addWidget(cbxMailClients);
+    auto *row = new QHBoxLayout;
+    edtEmailClient = Named(new QLineEdit(tab1), "edtEmailClient");
+    edtEmailClient->setReadOnly(true);
+    btnBrowse = Named(new QPushButton(QStringLiteral("Browse..."), tab1), "btnBrowse");
+    row->addWidget(edtEmailClient, 1);
+    row->addWidget(btnBrowse);
+    layout->addLayout(row);
+    chkRunClientExit = NewCheck("chkRunClientExit",
+                                QStringLiteral("Run the email client when exit program"), false, tab1);
+    layout->addWidget(chkRunClientExit);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Auto Start"), tab1));
+    chkStartWithWindows = NewCheck("chkStartWithWindows",
+                                   QStringLiteral("Auto start Quenfold with Windows"), false, tab1);
+    layout->addWidget(chkStartWithWindows);
+    layout->addStretch(1);
+  }
+  pgcMain->addTab(tab1, QStringLiteral("General"));
+
+  // Message
+  tab2 = Named(new QWidget, "tab2");
+  {
+    auto *layout = new QVBoxLayout(tab2);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Message Checking"), tab2));
+    auto *intervalRow = new QHBoxLayout;
+    chkAutoCheck = NewCheck("chkAutoCheck", QStringLiteral("Auto check messages every"), false, tab2);
+    edtCheckInterval = Named(new QLineEdit(tab2), "edtCheckInterval");
+    edtCheckInterval->setReadOnly(true);
+    edtCheckInterval->setMaximumWidth(60);
+    UpDown1 = Named(new UpDown(edtCheckInterval, 1, 999, 1, 10, tab2), "UpDown1");
+    intervalRow->addWidget(chkAutoCheck);
+    intervalRow->addWidget(edtCheckInterval);
+    intervalRow->addWidget(UpDown1);
+    intervalRow->addWidget(new QLabel(QStringLiteral("minutes"), tab2));
+    intervalRow->addStretch(1);
+    layout->addLayout(intervalRow);
+    auto *sizeRow = new QHBoxLayout;
+    chkSizeLimit = NewCheck("chkSizeLimit", QStringLiteral("Don't check message lager than"), true, tab2);
+    edtSizeLimit = Named(new QLineEdit(tab2), "edtSizeLimit");
+    edtSizeLimit->setReadOnly(true);
+    edtSizeLimit->setMaximumWidth(60);
+    UpDown2 = Named(new UpDown(edtSizeLimit, 1, 10000, 10, 100, tab2), "UpDown2");
+    sizeRow->addWidget(chkSizeLimit);
+    sizeRow->addWidget(edtSizeLimit);
+    sizeRow->addWidget(UpDown2);
+    sizeRow->addWidget(new QLabel(QStringLiteral("Kb"), tab2));
+    sizeRow->addStretch(1);
+    layout->addLayout(sizeRow);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Spam Messages"), tab2));
+    chkClearSpamExit = NewCheck("chkClearSpamExit",
+                                QStringLiteral("Clear all spam messages when exit program"), false, tab2);
+    layout->addWidget(chkClearSpamExit);
+    layout->addStretch(1);
+  }
+  pgcMain->addTab(tab2, QStringLiteral("Message"));
+
+  // SMTP
+  TabSheet3 = Named(new QWidget, "TabSheet3");
+  {
+    auto *layout = new QVBoxLayout(TabSheet3);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Outgoing Mail"), TabSheet3));
+    auto *grid = new QGridLayout;
+    edtSmtpServer = Named(new QLineEdit(TabSheet3), "edtSmtpServer");
+    edtSmtpServerPort = Named(new QLineEdit(QStringLiteral("25"), TabSheet3), "edtSmtpServerPort");
+    grid->addWidget(new QLabel(QStringLiteral("SMTP Server:"), TabSheet3), 0, 0);
+    grid->addWidget(edtSmtpServer, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Port:"), TabSheet3), 1, 0);
+    grid->addWidget(edtSmtpServerPort, 1, 1);
+    layout->addLayout(grid);
+    chkSmtpAuthentication = NewCheck("chkSmtpAuthentication",
+                                     QStringLiteral("Server requires authentication"), false, TabSheet3);
+    layout->addWidget(chkSmtpAuthentication);
+    pnlSmtpAuthentication = Named(new QWidget(TabSheet3), "pnlSmtpAuthentication");
+    auto *panel = new QGridLayout(pnlSmtpAuthentication);
+    edtSmtpAccount = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpAccount");
+    edtSmtpPassword = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpPassword");
+    edtSmtpPassword->setEchoMode(QLineEdit::Password);
+    panel->addWidget(new QLabel(QStringLiteral("Account:"), pnlSmtpAuthentication), 0, 0);
+    panel->addWidget(edtSmtpAccount, 0, 1);
+    panel->addWidget(new QLabel(QStringLiteral("Password:"), pnlSmtpAuthentication), 1, 0);
+    panel->addWidget(edtSmtpPassword, 1, 1);
+    layout->addWidget(pnlSmtpAuthentication);
+    layout->addStretch(1);
+  }
+  pgcMain->addTab(TabSheet3, QStringLiteral("SMTP"));
+
+  // Filtering
+  TabSheet1 = Named(new QWidget, "TabSheet1");
+  {
+    auto *layout = new QVBoxLayout(TabSheet1);
+    layout->addWidget(new SectionHeading(QStringLiteral(" Languages"), TabSheet1));
+    layout->addWidget(new QLabel(QStringLiteral("Treat mail message in these languages as Spam"), TabSheet1));
+    auto *group = new QGroupBox(TabSheet1);
+    auto *groupLayout = new QVBoxLayout(group);
+    chkFilterChinese = NewCheck("chkFilterChinese", QStringLiteral("Chinese"), true, group);
+    chkFilterKorean = NewCheck("chkFilterKorean", QStringLiteral("Korean"), true, group);
+    chkFilterJanpanese = NewCheck("chkFilterJanpanese", QStringLiteral("Janpanese"), true, group);
+    groupLayout->addWidget(chkFilterChinese);
+    groupLayout->addWidget(chkFilterKorean);
+    groupLayout->addWidget(chkFilterJanpanese);
+    layout->addWidget(group);
+    chkFilterAsian = NewCheck("chkFilterAsian",
+                              QStringLiteral("Treat mail message in Asian language as Spam"), true, TabSheet1);
+    layout->addWidget(chkFilterAsian);
+    layout->addStretch(1);
+  }
+  pgcMain->addTab(TabSheet1, QStringLiteral("Filtering"));
+
+  btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
+  btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+  btnOK->setDefault(true);
+
+  auto *side = new QLabel(this);
+  side->setPixmap(SideImage());
+  side->setAlignment(Qt::AlignTop);
+  auto *top = new QHBoxLayout;
+  top->addWidget(side);
+  top->addWidget(pgcMain, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto *outer = new QVBoxLayout(this);
+  outer->addLayout(top);
+  outer->addLayout(buttons);
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmOptions::btnCancelClick);
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmOptions::btnBrowseClick);
+  connect(chkAutoCheck, &QCheckBox::toggled, this, &TfrmOptions::chkAutoCheckClick);
+  connect(chkSizeLimit, &QCheckBox::toggled, this, &TfrmOptions::chkSizeLimitClick);
+  connect(chkSmtpAuthentication, &QCheckBox::toggled, this, &TfrmOptions::chkSmtpAuthenticationClick);
+  connect(cbxMailClients, &QComboBox::activated, this, &TfrmOptions::cbxMailClientsChange);
+  ApplyEnablingRules();
+}
+
+void TfrmOptions::ApplyEnablingRules() {
+  edtCheckInterval->setEnabled(chkAutoCheck->isChecked());
+  edtSizeLimit->setEnabled(chkSizeLimit->isChecked());
+  pnlSmtpAuthentication->setEnabled(chkSmtpAuthentication->isChecked());
+}
+
+void TfrmOptions::chkAutoCheckClick() { ApplyEnablingRules(); }
+void TfrmOptions::chkSizeLimitClick() { ApplyEnablingRules(); }
+void TfrmOptions::chkSmtpAuthenticationClick() { ApplyEnablingRules(); }
+
+void TfrmOptions::showEvent(QShowEvent *event) {
+  LoadOptions();
+  QDialog::showEvent(event);
+}
+
+void TfrmOptions::LoadOptions() {
+  if (OptionsLoaded_) return;
+  OptionsLoaded_ = true;
+
+  for (const MailClient &client : MailClients::Installed())
+    cbxMailClients->addItem(client.Name, client.EntryPath);
+  cbxMailClients->setCurrentIndex(0);
+
+  TalqElement *options = TalqFindPath(host_.Config().ConfigRoot, "OPTIONS");
+  if (options) {
+    SetEditBytes(edtEmailClient, GetAttributeText(options, "EMAIL_CLIENT"));
+    chkStartWithWindows->setChecked(!GetAttributeText(options, "START_WITH_WINDOWS").empty());
+    chkRunClientExit->setChecked(!GetAttributeText(options, "RUN_CLIENT_EXIT").empty());
+
+    // A stored number outside the spin range is shown at the nearest end; a
+    // text that is no number leaves the initial value, so OK never writes
+    // a value the check timer or the engine cannot read.
+    const auto loadNumber = [](const std::string &text, QCheckBox *box, UpDown *arrows) {
+      box->setChecked(!text.empty());
+      int value = 0;
+      if (PlainNumber(text, &value)) arrows->SetPosition(value);
+    };
+    loadNumber(GetAttributeText(options, "INTERVAL"), chkAutoCheck, UpDown1);
+    loadNumber(GetAttributeText(options, "SIZE_LIMIT"), chkSizeLimit, UpDown2);
+    chkClearSpamExit->setChecked(!GetAttributeText(options, "CLEAR_SPAM_EXIT").empty());
+
+    if (TalqElement *smtp = TalqFindPath(options, "SMTP_SERVER")) {
+      SetEditBytes(edtSmtpServer, GetAttributeText(smtp, "SERVER_NAME"));
+      SetEditBytes(edtSmtpServerPort, GetAttributeText(smtp, "SERVER_PORT"));
+      const std::string account = GetAttributeText(smtp, "ACCOUNT");
+      if (!account.empty()) {
+        chkSmtpAuthentication->setChecked(true);
+        SetEditBytes(edtSmtpAccount, account);
+        SetEditBytes(edtSmtpPassword, GetAttributeText(smtp, "PASSWORD"));
+      }
+    }
+    if (TalqElement *rules = TalqFindPath(options, "FILTER_RULES")) {
+      chkFilterChinese->setChecked(!GetAttributeText(rules, "DENY_CHINESE").empty());
+      chkFilterKorean->setChecked(!GetAttributeText(rules, "DENY_KOREAN").empty());
+      chkFilterAsian->setChecked(!GetAttributeText(rules, "DENY_ASIAN").empty());
+      chkFilterJanpanese->setChecked(!GetAttributeText(rules, "DENY_JAPANESE").empty());
+    }
+  }
+  ApplyEnablingRules();
+  pgcMain->setCurrentIndex(0);
+}
+
+void TfrmOptions::cbxMailClientsChange() {
+  const QString name = cbxMailClients->currentText();
+  if (name == kHotmailName) {
+    edtEmailClient->setText(kHotmailPage);
+  } else if (name == kOtherClient && cbxMailClients->currentIndex() == 0) {
+    edtEmailClient->clear();
+  } else if (auto command = MailClients::CommandOf(cbxMailClients->currentData().toString())) {
+    edtEmailClient->setText(*command);
+  }
+}
+
+void TfrmOptions::btnBrowseClick() {
+  QFileDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("dlgSpecifyClient"));
+  // Programs here carry no ".exe"; the filter keeps the caption and lets
+  // every file through, and only an existing file can be chosen.
+  dialog.setNameFilter(QStringLiteral("Program Files (*)"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setSizeGripEnabled(true);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    edtEmailClient->setText(dialog.selectedFiles().first());
+}
+
+OptionsValues TfrmOptions::Values() const {
+  OptionsValues v;
+  v.EmailClient = EditBytes(edtEmailClient);
+  v.StartWithWindows = chkStartWithWindows->isChecked();
+  v.AutoCheck = chkAutoCheck->isChecked();
+  v.CheckInterval = FromDisplay(edtCheckInterval->text());
+  v.SizeLimitOn = chkSizeLimit->isChecked();
+  v.SizeLimit = UpDown2->Position();
+  v.RunClientExit = chkRunClientExit->isChecked();
+  v.ClearSpamExit = chkClearSpamExit->isChecked();
+  v.SmtpServer = EditBytes(edtSmtpServer);
+  v.SmtpServerPort = EditBytes(edtSmtpServerPort);
+  v.SmtpAuthentication = chkSmtpAuthentication->isChecked();
+  v.SmtpAccount = EditBytes(edtSmtpAccount);
+  v.SmtpPassword = EditBytes(edtSmtpPassword);
+  v.FilterChinese = chkFilterChinese->isChecked();
+  v.FilterKorean = chkFilterKorean->isChecked();
+  v.FilterAsian = chkFilterAsian->isChecked();
+  v.FilterJapanese = chkFilterJanpanese->isChecked();
+  return v;
+}
+
+bool TfrmOptions::RefuseUnstorable(QLineEdit *edit, const std::string &bytes,
+                                   const QString &fieldName) {
+  if (!Unstorable(bytes)) return false;
+  ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".")
+               .arg(fieldName));
+  for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
+    const int page = pgcMain->indexOf(w);
+    if (page >= 0) {
+      pgcMain->setCurrentIndex(page);
+      break;
+    }
+  }
+  if (edit->isEnabled()) edit->setFocus();
+  return true;
+}
+
+void TfrmOptions::btnOKClick() {
+  OptionsValues values = Values();
+  if (!PositivePort(values.SmtpServerPort)) {
+    ShowInfo(QStringLiteral("Please enter a positive server port."));
+    return;
+  }
+  if (values.SmtpAuthentication) {
+    values.SmtpAccount = TrimControls(values.SmtpAccount);
+    SetEditBytes(edtSmtpAccount, values.SmtpAccount);
+    if (values.SmtpAccount.empty()) {
+      ShowInfo(QStringLiteral("Please enter your SMTP server account."));
+      return;
+    }
+  }
+  if (RefuseUnstorable(edtEmailClient, values.EmailClient, QStringLiteral("Email Client")) ||
+      RefuseUnstorable(edtSmtpServer, values.SmtpServer, QStringLiteral("SMTP Server")))
+    return;
+  // The password is stored in its protected form, which holds any bytes.
+  if (values.SmtpAuthentication && RefuseUnstorable(edtSmtpAccount, values.SmtpAccount, QStringLiteral("Account")))
+    return;
+
+  WriteOptions(host_.Config(), values);
+  host_.SaveConfigurationReported();
+  host_.RefreshFromConfiguration();
+  accept();
+}
+
+void TfrmOptions::btnCancelClick() { reject(); }
+
+}  // namespace qnf

@@ -1,0 +1,455 @@
+// The account check against an in-memory mailbox whose every step can be
+// made to fail: the walk, the log lines and colours, the counters, the
+// size limit, the server type, the order of deletion and storing, and a
+// stop while the worker waits for the server.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "CheckTestSupport.h"
+#include "engine/MessageStore.h"
+#include "mail/MailConnection.h"
+#include "platform/message/MailMessage.h"
+
+namespace {
+
+using qnf::LogColour;
+using qnf::MailConnection;
+using qnf::MailMessage;
+using qnf::test::LogLine;
+
+const LogColour kBlue = qnf::kLogBlue, kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon,
+                kBlack = qnf::kLogBlack;
+
+std::string Mail(const std::string &from, const std::string &subject, const std::string &msgId,
+                 const std::string &body = "Hello, see you on Tuesday.\r\n") {
+  std::string raw = "From: " + from + "\r\nTo: me@example.org\r\nSubject: " + subject +
+                    "\r\nDate: Tue, 02 Jan 2024 10:30:00 +0000\r\n";
+  if (!msgId.empty()) raw += "Message-Id: " + msgId + "\r\n";
+  return raw + "\r\n" + body;
+}
+
+// The mailbox and the faults it shows; outlives the connection.
+struct FakeMailbox {
+  enum class DeleteMode { Succeed, Fail, Throw };
+  std::vector<std::string> Messages;
+  std::map<int, std::int64_t> Sizes;  // reported sizes by message number
+  std::set<int> HeaderFails, SizeFails, ContentFails;
+  bool ConnectFails = false, CountFails = false;
+  DeleteMode Deleting = DeleteMode::Succeed;
+  int BlockContentOf = 0;  // Retrieve of this message waits for Disconnect
+
+  std::vector<int> Deleted;
+  int SizeCalls = 0, ContentCalls = 0;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Blocked = false, Disconnected = false;
+};
+
+class FakeConnection : public MailConnection {
+ public:
+  explicit FakeConnection(FakeMailbox &box) : MailConnection(nullptr, nullptr), Box(box) {}
+  bool Connect() override {
+    {
+      std::lock_guard<std::mutex> lock(Box.Lock);
+      Box.Disconnected = false;
+    }
+    if (Box.ConnectFails) LastError = "Connection refused";
+    return !Box.ConnectFails;
+  }
+  std::int32_t MessageCount() override {
+    if (Box.CountFails) {
+      LastError = "-ERR mailbox locked";
+      return -1;
+    }
+    return static_cast<std::int32_t>(Box.Messages.size());
+  }
+  void Next() override { ++Current; }
+  bool RetrieveHeader(MailMessage &message) override {
+    if (Closed() || Box.HeaderFails.count(Current)) return Fail("header refused");
+    message.LoadHeader(Raw());
+    return true;
+  }
+  std::int64_t MessageSize() override {
+    ++Box.SizeCalls;
+    if (Closed() || Box.SizeFails.count(Current)) return Fail("size refused"), -1;
+    auto it = Box.Sizes.find(Current);
+    return it != Box.Sizes.end() ? it->second : static_cast<std::int64_t>(Raw().size());
+  }
+  bool Retrieve(MailMessage &message) override {
+    ++Box.ContentCalls;
+    if (Current == Box.BlockContentOf) {
+      std::unique_lock<std::mutex> lock(Box.Lock);
+      Box.Blocked = true;
+      Box.Changed.notify_all();
+      Box.Changed.wait(lock, [&] { return Box.Disconnected; });
+    }
+    if (Closed() || Box.ContentFails.count(Current)) return Fail("connection closed");
+    message.LoadMessage(Raw());
+    return true;
+  }
+  bool Delete() override {
+    if (Box.Deleting == FakeMailbox::DeleteMode::Throw)
+      throw std::runtime_error("-ERR no such message");
+    if (Box.Deleting == FakeMailbox::DeleteMode::Fail) return false;
+    Box.Deleted.push_back(Current);
+    return true;
+  }
+  void Disconnect() override {
+    std::lock_guard<std::mutex> lock(Box.Lock);
+    Box.Disconnected = true;
+    Box.Changed.notify_all();
+  }
+
+ private:
+  bool Closed() {
+    std::lock_guard<std::mutex> lock(Box.Lock);
+    return Box.Disconnected;
+  }
+  bool Fail(const std::string &why) {
+    LastError = why;
+    return false;
+  }
+  const std::string &Raw() const { return Box.Messages.at(static_cast<std::size_t>(Current - 1)); }
+  FakeMailbox &Box;
+  int Current = 0;
+};
+
+class FakeCheck : public qnf::ThreadCheckMsg {
+ public:
+  FakeCheck(const qnf::CheckContext &context, FakeMailbox &box)
+      : ThreadCheckMsg(context), Box(box) {}
+  ~FakeCheck() override { WaitFor(); }
+
+ protected:
+  std::unique_ptr<MailConnection> CreateConnection(int serverType) override {
+    if (serverType < 0 || serverType > 3) return nullptr;
+    return std::make_unique<FakeConnection>(Box);
+  }
+
+ private:
+  FakeMailbox &Box;
+};
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(store.MessageFolder());
+    store.CreateTables();
+    qnf::test::WriteWholeFile(folder.Path() + "/qnfFriends.dat", "friend@example.com\r\n");
+    qnf::test::WriteWholeFile(folder.Path() + "/qnfRejecting.dat", "spam.example\r\n");
+    account = config.AddAccount("Home", "0", "", "", "", "", "me@example.org");
+  }
+  qnf::test::CheckOutcome Check(const std::function<bool()> &whileRunning = {}) {
+    host = qnf::test::RecordingHost();
+    qnf::CheckContext context;
+    context.UiDispatcher = &loop;
+    context.Host = &host;
+    context.Store = &store;
+    context.ConfigRoot = config.Root();
+    context.DataFolder = folder.Path();
+    FakeCheck thread(context, box);
+    const auto outcome = qnf::test::RunCheck(loop, thread, account, whileRunning);
+    EXPECT_TRUE(host.Faults.empty()) << host.Faults.front();
+    return outcome;
+  }
+  // The start lines, `middle`, and "Completed".
+  std::vector<LogLine> Expected(std::vector<LogLine> middle) {
+    std::vector<LogLine> lines = {{"", kBlack}, {"Check account Home", kBlue}};
+    lines.insert(lines.end(), middle.begin(), middle.end());
+    lines.push_back({"Completed", kBlue});
+    return lines;
+  }
+  std::int64_t Count(const char *table) {
+    qnf::Table t;
+    t.SetDatabaseFolder(folder.Path());
+    t.SetTableName(table);
+    t.Open();
+    return t.RecordCount();
+  }
+
+  qnf::test::TempDir folder{"qnf-check"};
+  qnf::MessageStore store{folder.Path()};
+  qnf::test::TestConfig config;
+  TalqElement *account = nullptr;
+  qnf::LoopDispatcher loop;
+  qnf::test::RecordingHost host;
+  FakeMailbox box;
+};
+
+TEST_F(CheckTest, WalksTheMailboxAndDeletesOnlyTheSpam) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
+                  Mail("Friend <friend@example.com>", "Lunch", "<2@example.com>"),
+                  Mail("Colleague <bob@work.example>", "Minutes", "<3@work.example>")};
+  const auto outcome = Check();
+  EXPECT_TRUE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"1 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Statuses, (std::vector<std::string>{"Checking Home", "3 Message(s)"}));
+  const std::vector<std::string> steps = {
+      "Create connection to server", "Get message count",
+      "Get headers of message 1",    "Get size info of message 1",
+      "Get content of message 1",    "Analyze message 1",
+      "Get headers of message 2",    "Get size info of message 2",
+      "Get content of message 2",    "Analyze message 2",
+      "Get headers of message 3",    "Get size info of message 3",
+      "Get content of message 3",    "Analyze message 3"};
+  EXPECT_EQ(host.Steps, steps);
+  EXPECT_EQ(host.ProgressMax, 3);
+  EXPECT_EQ(host.ProgressPosition, 3);
+  EXPECT_EQ(box.Deleted, (std::vector<int>{1}));
+
+  ASSERT_EQ(host.Stored.size(), 1u);
+  EXPECT_EQ(host.Stored[0].From, "Seller <deals@spam.example>");
+  EXPECT_EQ(host.Stored[0].To, "me@example.org");
+  EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
+            (std::vector<std::string>{host.Stored[0].Id + ".eml"}));
+  EXPECT_EQ(Count("MS150"), 1);
+  EXPECT_EQ(Count("MS160"), 3);
+  for (const char *id : {"<1@spam.example>", "<2@example.com>", "<3@work.example>"})
+    EXPECT_TRUE(store.LookupSeen(id)) << id;
+}
+
+TEST_F(CheckTest, ASecondCheckSkipsWhatWasExaminedButNotMessagesWithoutId) {
+  box.Messages = {Mail("Colleague <bob@work.example>", "Minutes", "<3@work.example>"),
+                  Mail("Colleague <bob@work.example>", "No id", ""),
+                  Mail("Friend <friend@example.com>", "Lunch", "<2@example.com>")};
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(box.ContentCalls, 3);
+  box.SizeCalls = box.ContentCalls = 0;
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"0 spam, 2 skipped, 0 failed.", kMaroon}}));
+  // Only the message without a Message-Id was fetched again.
+  EXPECT_EQ(box.SizeCalls, 1);
+  EXPECT_EQ(box.ContentCalls, 1);
+  EXPECT_EQ(Count("MS160"), 2);
+}
+
+struct StepFault {
+  const char *name;
+  std::set<int> FakeMailbox::*faults;
+  const char *line;
+};
+void PrintTo(const StepFault &c, std::ostream *os) { *os << c.name; }
+
+class StepFaultTest : public CheckTest, public ::testing::WithParamInterface<StepFault> {};
+
+TEST_P(StepFaultTest, AFailedStepCountsTheMessageAndGoesOn) {
+  box.Messages = {Mail("a <a@work.example>", "one", "<a1@w>"), Mail("b <b@work.example>", "two", "<b2@w>"),
+                  Mail("c <c@work.example>", "three", "<c3@w>")};
+  (box.*(GetParam().faults)).insert(2);
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {GetParam().line, kRed},
+                                {"0 spam, 0 skipped, 1 failed.", kMaroon}}));
+  // The failed message is not recorded, so the next check tries it again.
+  EXPECT_EQ(Count("MS160"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StepFaultTest,
+    ::testing::Values(
+        StepFault{"Header", &FakeMailbox::HeaderFails, "Message (2) getting header failed.[header refused]"},
+        StepFault{"Size", &FakeMailbox::SizeFails, "Message (2) getting size failed.[size refused]"},
+        StepFault{"Content", &FakeMailbox::ContentFails, "Message (2) getting mail failed.[connection closed]"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LimitCase {
+  const char *name;
+  bool hasOption;
+  std::string limit;
+  std::int64_t size;
+  bool skipped;
+};
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+
+class SizeLimitTest : public CheckTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(SizeLimitTest, SkipsOnlyMessagesAboveTheLimit) {
+  const LimitCase &c = GetParam();
+  if (c.hasOption) config.SetOption("OPTIONS", "SIZE_LIMIT", c.limit);
+  box.Messages = {Mail("a <a@work.example>", "big", "<big@w>")};
+  box.Sizes[1] = c.size;
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(host.Log[4].Text, c.skipped ? "0 spam, 1 skipped, 0 failed." : "0 spam, 0 skipped, 0 failed.");
+  EXPECT_EQ(box.ContentCalls, c.skipped ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SizeLimitTest,
+    ::testing::Values(LimitCase{"AtTheLimit", true, "100", 100 * 1024, false},
+                      LimitCase{"OneOctetMore", true, "100", 100 * 1024 + 1, true},
+                      LimitCase{"Beyond32Bits", true, "100", std::int64_t(1) << 32, true},
+                      LimitCase{"LargestLimit", true, "2147483647", std::int64_t(2147483647) * 1024, false},
+                      LimitCase{"Absent", false, "", std::int64_t(1) << 40, false},
+                      LimitCase{"Empty", true, "", std::int64_t(1) << 40, false},
+                      LimitCase{"Zero", true, "0", std::int64_t(1) << 40, false},
+                      LimitCase{"Negative", true, "-5", std::int64_t(1) << 40, false},
+                      LimitCase{"TrailingLetters", true, "5x", 6 * 1024, false},
+                      LimitCase{"Blank", true, " 5", 6 * 1024, false},
+                      LimitCase{"TooLarge", true, "99999999999", 6 * 1024, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TypeCase {
+  const char *name;
+  std::string type;
+  bool startLines;
+};
+void PrintTo(const TypeCase &c, std::ostream *os) { *os << c.name; }
+
+class ServerTypeTest : public CheckTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(ServerTypeTest, AnUnknownTypeEndsTheAccountAsFailed) {
+  account = config.AddAccount("Odd", GetParam().type, "", "", "", "", "me@example.org");
+  box.Messages = {Mail("a <a@work.example>", "one", "<a1@w>")};
+  const auto outcome = Check();
+  EXPECT_FALSE(outcome.Succeeded);
+  std::vector<LogLine> lines;
+  if (GetParam().startLines) lines = {{"", kBlack}, {"Check account Odd", kBlue}};
+  lines.push_back({"Completed", kBlue});
+  EXPECT_EQ(host.Log, lines);
+  EXPECT_EQ(outcome.Fatal, !GetParam().startLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ServerTypeTest,
+                         ::testing::Values(TypeCase{"Five", "5", true}, TypeCase{"Minus", "-1", true},
+                                           TypeCase{"NotANumber", "pop", false},
+                                           TypeCase{"TrailingLetter", "0x", false},
+                                           TypeCase{"Hex", "0x1", false},
+                                           TypeCase{"Blank", " 0", false},
+                                           TypeCase{"Empty", "", false},
+                                           TypeCase{"Overflow", "4294967296", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CheckTest, ConnectCountAndEmptyMailboxEndWithoutSummary) {
+  box.ConnectFails = true;
+  EXPECT_FALSE(Check().Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"Connection refused", kRed}}));
+
+  box.ConnectFails = false;
+  box.CountFails = true;
+  EXPECT_FALSE(Check().Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"-ERR mailbox locked", kRed}}));
+
+  box.CountFails = false;
+  const auto outcome = Check();
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{"0 Message(s)", kMaroon}}));
+  EXPECT_EQ(host.ProgressMax, -1);
+}
+
+TEST_F(CheckTest, AFailedDeletionStoresNothingAndTheMessageStaysExamined) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>")};
+  box.Deleting = FakeMailbox::DeleteMode::Fail;
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"1 Message deleting failed", kRed},
+                                {"0 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_TRUE(host.Stored.empty());
+  EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
+  EXPECT_EQ(Count("MS150"), 0);
+  EXPECT_TRUE(store.LookupSeen("<1@spam.example>"));
+}
+
+TEST_F(CheckTest, ADeletionThatThrowsEndsTheAccountAndLeavesNoFile) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
+                  Mail("Seller <deals@spam.example>", "Offer 2", "<2@spam.example>")};
+  box.Deleting = FakeMailbox::DeleteMode::Throw;
+  const auto outcome = Check();
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_TRUE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}}));
+  EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
+  EXPECT_EQ(box.ContentCalls, 1);
+}
+
+TEST_F(CheckTest, AStoreThatCannotBeWrittenDeletesNothing) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>")};
+  qnf::test::MakeUnwritable(store.MessageFolder());
+  const auto outcome = Check();
+  qnf::test::MakeWritable(store.MessageFolder());
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_TRUE(outcome.Fatal);
+  ASSERT_EQ(host.Log.size(), 6u);
+  EXPECT_EQ(host.Log[4].Colour, kRed);
+  EXPECT_EQ(host.Log[4].Text.rfind("Message (1) storing failed.[Cannot write the message file ", 0), 0u)
+      << host.Log[4].Text;
+  EXPECT_EQ(host.Log[5], (LogLine{"Completed", kBlue}));
+  EXPECT_TRUE(box.Deleted.empty());
+  EXPECT_EQ(Count("MS150"), 0);
+}
+
+TEST_F(CheckTest, ASeenTableThatFailsEndsTheAccount) {
+  box.Messages = {Mail("a <a@work.example>", "one", "<a1@w>")};
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.Path() + "/" + qnf::Table::kDatabaseFileName).c_str(), &db),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE MS160", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const auto outcome = Check();
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_TRUE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}}));
+  EXPECT_FALSE(store.DbTable().Active());
+  EXPECT_EQ(store.DbTable().TableName(), "MS150");
+}
+
+TEST_F(CheckTest, AnEmptySubjectIsClassifiedAsNoSubjectAndStoredEmpty) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "", "<1@spam.example>")};
+  EXPECT_TRUE(Check().Succeeded);
+  ASSERT_EQ(host.Stored.size(), 1u);
+  EXPECT_EQ(host.Stored[0].Subject, "");
+  MailMessage stored;
+  ASSERT_TRUE(stored.LoadFromFile(store.MessageFilePath(host.Stored[0].Id)));
+  EXPECT_EQ(stored.HeaderValue("Subject"), "no subject");
+}
+
+TEST_F(CheckTest, AStopWhileWaitingForTheServerEndsTheLoopWithTheSummary) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
+                  Mail("a <a@work.example>", "two", "<a2@w>"),
+                  Mail("b <b@work.example>", "three", "<b3@w>")};
+  box.BlockContentOf = 2;
+  qnf::ThreadCheckMsg *running = nullptr;
+  host = qnf::test::RecordingHost();
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+  FakeCheck thread(context, box);
+  running = &thread;
+  const auto outcome = qnf::test::RunCheck(loop, thread, account, [&] {
+    {
+      std::lock_guard<std::mutex> lock(box.Lock);
+      if (!box.Blocked) return false;
+    }
+    running->StopCheck();  // as the Stop button does, on the interface thread
+    return true;
+  });
+  EXPECT_TRUE(outcome.Succeeded);
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"Message (2) getting mail failed.[connection closed]", kRed},
+                                {"1 spam, 0 skipped, 1 failed.", kMaroon}}));
+  EXPECT_EQ(box.Deleted, (std::vector<int>{1}));
+  EXPECT_EQ(host.Stored.size(), 1u);
+  EXPECT_EQ(box.ContentCalls, 2);  // no further message started
+}
+
+TEST_F(CheckTest, FinishCheckWaitsForTheEndOfTheBody) {
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+  FakeCheck thread(context, box);
+  EXPECT_THROW(thread.FinishCheck(), std::logic_error);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "engine/MessageText.h"
+
+#include <gtest/gtest.h>
+
+namespace qnf {
+namespace {
+
+TEST(MessageText, BodyTextJoinsBodyAndTextParts) {
+  MailMessage message;
+  EXPECT_EQ(BodyText(message), "");
+  message.Body = {"one", "", "two"};
+  EXPECT_EQ(BodyText(message), "one\r\n\r\ntwo\r\n");
+  MessagePart text;
+  text.PartKind = MessagePart::Kind::Text;
+  text.Body = {"<p>part</p>"};
+  MessagePart attachment;
+  attachment.Body = {"not searched"};
+  MessagePart emptyText;
+  emptyText.PartKind = MessagePart::Kind::Text;
+  message.MessageParts = {text, attachment, emptyText};
+  EXPECT_EQ(BodyText(message), "one\r\n\r\ntwo\r\n\n<p>part</p>\r\n\n");
+  message.Body.clear();
+  EXPECT_EQ(BodyText(message), "\n<p>part</p>\r\n\n");
+}
+
+struct ToCase {
+  std::vector<MailAddress> Recipients;
+  std::string Expected;
+};
+
+TEST(MessageText, ToTextWritesEachRecipientInItsDisplayForm) {
+  const ToCase cases[] = {
+      {{}, ""},
+      {{{"", "bob@home.test"}}, "bob@home.test"},
+      {{{"Bob Jones", "bob@home.test"}}, "Bob Jones <bob@home.test>"},
+      {{{"BOB@HOME.TEST", "bob@home.test"}}, "bob@home.test"},
+      {{{"", "bob@home.test"}, {"", "ann@home.test"}}, "bob@home.test, ann@home.test"},
+      {{{"", "bob smith@home.test"}}, "<bob smith@home.test>"},
+      {{{"", "bob..x@home.test"}}, "<bob..x@home.test>"},
+      {{{"", "o'neil+tag@home.test"}}, "o'neil+tag@home.test"},
+  };
+  for (const auto &c : cases) {
+    MailMessage message;
+    message.Recipients = c.Recipients;
+    EXPECT_EQ(ToText(message), c.Expected);
+  }
+}
+
+}  // namespace
+}  // namespace qnf

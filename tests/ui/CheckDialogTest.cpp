@@ -1,0 +1,275 @@
+// The check progress dialog over scripted mailboxes: accounts checked one
+// after another with their row states, the log and the message list; Stop
+// while a mailbox stalls; the dialog refusing to close while its worker runs.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "FakeMailbox.h"
+#include "UiTestFolders.h"
+#include "config/EmailAccount.h"
+#include "ui/Prompter.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmMessage.h"
+
+using qnf::Prompter;
+using qnf::TfrmMain;
+using qnf::TfrmMessage;
+
+namespace {
+
+const std::string kSpam =
+    "From: Seller <seller@spammer.example>\r\n"
+    "To: me@example.org\r\n"
+    "Subject: Cheap watches\r\n"
+    "Message-ID: <1@spammer.example>\r\n"
+    "Date: Mon, 1 Jan 2024 12:00:00 +0000\r\n"
+    "\r\n"
+    "Buy now.\r\n";
+const std::string kFriendly =
+    "From: Ann <ann@friends.example>\r\n"
+    "To: me@example.org\r\n"
+    "Subject: Lunch\r\n"
+    "Message-ID: <2@friends.example>\r\n"
+    "\r\n"
+    "See you.\r\n";
+
+void WriteList(const QString &path, const QByteArray &lines) {
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(lines);
+}
+
+void AddAccount(TfrmMain &main, const std::string &description) {
+  qnf::EmailAccount account;
+  account.Description = description;
+  account.Address = description + "@example.org";
+  account.IncomingServer = "127.0.0.1";
+  account.AccountName = description;
+  account.ServerPort = "110";
+  qnf::PutEmailAccount(main.Config(), account);
+}
+
+struct LogLine {
+  QString text;
+  QColor colour;
+};
+
+QList<LogLine> LogLines(TfrmMain &main) {
+  QList<LogLine> lines;
+  QTextDocument *doc = main.findChild<QTextEdit *>("memoLogs")->document();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    QColor colour;
+    if (block.begin() != block.end()) colour = block.begin().fragment().charFormat().foreground().color();
+    lines.append({block.text(), colour});
+  }
+  return lines;
+}
+
+// The log line without its "[time] " prefix.
+QString Untimed(const QString &line) {
+  const int close = line.indexOf("] ");
+  return line.startsWith('[') && close > 0 ? line.mid(close + 2) : line;
+}
+
+// Swallows every activation a window would get.
+class ActivationEater : public QObject {
+ public:
+  bool eventFilter(QObject *, QEvent *event) override {
+    return event->type() == QEvent::WindowActivate || event->type() == QEvent::ActivationChange;
+  }
+};
+
+}  // namespace
+
+class CheckDialogTest : public QObject {
+  Q_OBJECT
+ private:
+  std::map<std::string, FakeMailbox *> boxes_;
+  QList<QList<int>> rowsAtRelease_;  // the dialog's rows each time a thread is freed
+  QStringList asked_;
+  QList<bool> answers_;
+
+  void UseFakes() {
+    TfrmMessage::ThreadFactory = [this](const qnf::CheckContext &context) {
+      return std::make_unique<FakeCheckThread>(context, boxes_, [this] {
+        QList<int> rows;
+        if (qnf::frmMessage)
+          for (int i = 0; i < qnf::frmMessage->RowCount(); ++i) rows << qnf::frmMessage->RowState(i);
+        rowsAtRelease_ << rows;
+      });
+    };
+    Prompter::SetAnswerer([this](Prompter::Kind, const QString &text) {
+      asked_ << text;
+      return !answers_.isEmpty() && answers_.takeFirst();
+    });
+  }
+
+ private slots:
+  void init() {
+    boxes_.clear();
+    rowsAtRelease_.clear();
+    asked_.clear();
+    answers_.clear();
+    UseFakes();
+  }
+  void cleanup() {
+    TfrmMessage::ThreadFactory = nullptr;
+    Prompter::SetAnswerer({});
+  }
+
+  void checkAllThreeAccountsSecondFails() {
+    UiTestFolders folders;
+    WriteList(folders.Data() + "/qnfRejecting.dat", "spammer.example\r\n");
+    WriteList(folders.Data() + "/qnfFriends.dat", "friends.example\r\n");
+    FakeMailbox first, second, third;
+    first.Messages = {kFriendly, kSpam};
+    second.ConnectOk = false;
+    // The same message again: its Message-Id was examined in the first
+    // account, so it is skipped here.
+    third.Messages = {kFriendly};
+    boxes_ = {{"first", &first}, {"second", &second}, {"third", &third}};
+    TfrmMain main(folders.Folders());
+    for (const char *name : {"first", "second", "third"}) AddAccount(main, name);
+    main.show();
+    main.RefreshFromConfiguration();
+
+    main.btnCheckAllClick();  // returns once the dialog has closed itself
+
+    QVERIFY(!main.Checking);
+    QVERIFY(qnf::frmMessage == nullptr);
+    QCOMPARE(rowsAtRelease_.size(), 3);
+    // Each thread is freed after its row was marked and before the next starts.
+    QCOMPARE(rowsAtRelease_[0], (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Waiting, TfrmMessage::Waiting}));
+    QCOMPARE(rowsAtRelease_[1], (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Failed, TfrmMessage::Waiting}));
+    QCOMPARE(rowsAtRelease_.last(), (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Failed, TfrmMessage::Succeeded}));
+    QCOMPARE(main.findChild<QTabWidget *>("pgcMain")->currentIndex(), 1);
+
+    QStringList texts;
+    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
+    QCOMPARE(texts, (QStringList{"", "Check account first", "2 Message(s)", "Analyzing messages...",
+                                 "1 spam, 0 skipped, 0 failed.", "Completed",
+                                 "", "Check account second", "Connection refused", "Completed",
+                                 "", "Check account third", "1 Message(s)", "Analyzing messages...",
+                                 "0 spam, 1 skipped, 0 failed.", "Completed"}));
+    const QList<LogLine> lines = LogLines(main);
+    const QColor blue(0, 0, 255), red(255, 0, 0), maroon(128, 0, 0), black(0, 0, 0);
+    QCOMPARE(lines[1].colour, blue);
+    QCOMPARE(lines[2].colour, maroon);
+    QCOMPARE(lines[3].colour, black);
+    QCOMPARE(lines[4].colour, maroon);
+    QCOMPARE(lines[5].colour, blue);
+    QCOMPARE(lines[8].colour, red);
+    QVERIFY(lines[1].text.startsWith('['));  // every line but the empty one carries the time
+
+    QCOMPARE(first.Deleted.load(), 1);
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("Cheap watches"));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("1"));
+    QCOMPARE(main.MessageIds().size(), std::size_t{1});
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::UserRole).toByteArray(),
+             TfrmMain::RowId(main.MessageIds().front()));
+    QVERIFY(asked_.isEmpty());
+
+    // For a reader: the main window after the check.
+    const QString shot = qEnvironmentVariable("QNF_SCREENSHOT");
+    const QPixmap picture = main.grab();
+    QVERIFY(!picture.isNull());
+    if (!shot.isEmpty()) QVERIFY(picture.save(shot, "PNG"));
+  }
+
+  void checkOneAccountShowsOneRow() {
+    UiTestFolders folders;
+    FakeMailbox only;
+    boxes_ = {{"second", &only}};
+    TfrmMain main(folders.Folders());
+    AddAccount(main, "first");
+    AddAccount(main, "second");
+    main.show();
+    // No activation ever reaches the dialog, as without a window manager:
+    // the check must start all the same.
+    ActivationEater eater;
+    connect(&main, &TfrmMain::CheckDialogCreated, this,
+            [&eater](TfrmMessage *dialog) { dialog->installEventFilter(&eater); });
+    QStringList captions;
+    QTimer::singleShot(0, [&] {
+      // The rows are listed at the first show of the dialog.
+      QTRY_VERIFY(qnf::frmMessage && qnf::frmMessage->RowCount() > 0);
+      for (int i = 0; i < qnf::frmMessage->RowCount(); ++i)
+        captions << QString::fromStdString(qnf::frmMessage->RowDescription(i));
+    });
+    main.StartCheck("second");
+    QCOMPARE(captions, QStringList{"second"});
+    // An empty mailbox is no success.
+    QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Failed}}));
+  }
+
+  void stopWhileAMailboxStalls() {
+    UiTestFolders folders;
+    FakeMailbox stalling, never1, never2;
+    stalling.StallOnCount = true;
+    boxes_ = {{"first", &stalling}, {"second", &never1}, {"third", &never2}};
+    TfrmMain main(folders.Folders());
+    for (const char *name : {"first", "second", "third"}) AddAccount(main, name);
+    main.show();
+    main.RefreshFromConfiguration();
+
+    bool stillOpenAfterEscape = false, stillOpenAfterClose = false, stillOpenAfterNo = false;
+    int ticksWhileStalled = 0;
+    QElapsedTimer sinceStop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      TfrmMessage *dialog = qnf::frmMessage;
+      if (!dialog || !stalling.Stalling) return;
+      if (++ticksWhileStalled < 3) return;  // the interface goes on while the worker waits
+      poll.stop();
+      QTest::keyClick(dialog, Qt::Key_Escape);
+      stillOpenAfterEscape = dialog->isVisible();
+      dialog->close();  // the window manager's close, Alt+F4
+      stillOpenAfterClose = dialog->isVisible();
+      answers_ = {false};
+      dialog->findChild<QPushButton *>("btnStop")->click();
+      stillOpenAfterNo = dialog->isVisible() && !dialog->StopRequested;
+      answers_ = {true};
+      sinceStop.start();
+      dialog->findChild<QPushButton *>("btnStop")->click();
+    });
+    poll.start(10);
+    main.btnCheckAllClick();
+    const qint64 stopToClose = sinceStop.elapsed();
+
+    QVERIFY(stillOpenAfterEscape);
+    QVERIFY(stillOpenAfterClose);
+    QVERIFY(stillOpenAfterNo);
+    QCOMPARE(asked_, (QStringList{"Checking has been started,stop now?", "Checking has been started,stop now?"}));
+    QVERIFY(stalling.GoodbyeSent);
+    QVERIFY2(stopToClose < 1000, qPrintable(QString::number(stopToClose)));
+    // The stopped account failed (its count never came); the others never started.
+    QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Failed, TfrmMessage::Waiting, TfrmMessage::Waiting}}));
+    QStringList texts;
+    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
+    QCOMPARE(texts, (QStringList{"", "Check account first", "Connection closed", "Completed"}));
+  }
+
+  void checkAllWithoutRowsClosesAtOnce() {
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    main.show();
+    main.StartCheck("");  // no account: no row, the dialog closes by itself
+    QVERIFY(!main.Checking);
+    QVERIFY(rowsAtRelease_.isEmpty());
+  }
+};
+
+QTEST_MAIN(CheckDialogTest)
+#include "CheckDialogTest.moc"

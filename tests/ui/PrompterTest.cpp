@@ -1,0 +1,104 @@
+// The message boxes: their titles, texts and buttons as the user meets them,
+// and the answerer that stands in for them in every other test.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/Prompter.h"
+
+using qnf::Prompter;
+
+namespace {
+
+struct SeenBox {
+  QString title, text;
+  QStringList buttons;
+  QString defaultButton, escapeButton;
+};
+
+// Waits for the next modal message box, records it and presses `press`
+// (a button text, or "<escape>" for the Escape key).
+void AnswerNextBox(SeenBox *seen, const QString &press) {
+  auto *poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, seen, press] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    for (QAbstractButton *b : box->buttons()) seen->buttons << b->text();
+    seen->defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    seen->escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+    if (press == QLatin1String("<escape>")) {
+      QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    for (QAbstractButton *b : box->buttons())
+      if (b->text() == press) b->click();
+  });
+  poll->start(10);
+}
+
+}  // namespace
+
+class PrompterTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void showInfoHasOneOkButton() {
+    SeenBox seen;
+    AnswerNextBox(&seen, "OK");
+    Prompter::ShowInfo("Please enter a positive server port.");
+    QCOMPARE(seen.title, QString("Information"));
+    QCOMPARE(seen.text, QString("Please enter a positive server port."));
+    QCOMPARE(seen.buttons, QStringList{"OK"});
+    QCOMPARE(seen.defaultButton, QString("OK"));
+    QCOMPARE(seen.escapeButton, QString("OK"));
+  }
+
+  void askConfirm_data() {
+    QTest::addColumn<QString>("press");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes") << "&Yes" << true;
+    QTest::newRow("No") << "&No" << false;
+    QTest::newRow("Escape counts as No") << "<escape>" << false;
+  }
+  void askConfirm() {
+    QFETCH(QString, press);
+    QFETCH(bool, answer);
+    SeenBox seen;
+    AnswerNextBox(&seen, press);
+    const bool got = Prompter::AskConfirm("Checking has been started,stop now?");
+    QCOMPARE(got, answer);
+    QCOMPARE(seen.title, QString("Confirm"));
+    QCOMPARE(seen.text, QString("Checking has been started,stop now?"));
+    QCOMPARE(seen.buttons.size(), 2);
+    QVERIFY(seen.buttons.contains("&Yes"));
+    QVERIFY(seen.buttons.contains("&No"));
+    QCOMPARE(seen.defaultButton, QString("&Yes"));
+    QCOMPARE(seen.escapeButton, QString("&No"));
+  }
+
+  void answererStandsInForEveryBox() {
+    QList<QPair<Prompter::Kind, QString>> asked;
+    Prompter::SetAnswerer([&asked](Prompter::Kind kind, const QString &text) {
+      asked.append({kind, text});
+      return kind == Prompter::Kind::Confirm;
+    });
+    Prompter::ShowInfo("a");
+    QVERIFY(Prompter::AskConfirm("b"));
+    Prompter::ShowError("c");
+    Prompter::SetAnswerer({});
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked[0].first, Prompter::Kind::Info);
+    QCOMPARE(asked[1].second, QString("b"));
+    QCOMPARE(asked[2].first, Prompter::Kind::Error);
+  }
+};
+
+QTEST_MAIN(PrompterTest)
+#include "PrompterTest.moc"
