@@ -43,14 +43,6 @@ std::string WriteNewFile(const std::string &path, const std::string &text) {
   return std::string();
 }
 
-// Makes a rename in `folder` last through a crash of the system.
-void SyncFolder(const std::string &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Runs `work` on MS160 opened, and leaves the component closed, without an
 // index, on the table it was on, whatever happens.
 template <typename Work>
@@ -159,7 +151,9 @@ StoredMessage MessageStore::CommitSpam(const PendingMessage &pending, const Mail
   if (::rename(pending.TempPath.c_str(), path.c_str()) != 0)
     throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
                      " (the message stays in " + pending.TempPath + ")");
-  SyncFolder(MessageFolder());
+  // The rename is not flushed to the disk: the content already is, so a
+  // crash of the system can at worst leave the message under its
+  // temporary name.
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
     throw StoreError("Cannot read the size of " + path + ": " + Reason(errno));

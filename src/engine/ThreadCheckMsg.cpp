@@ -108,7 +108,17 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
     case 1:
       return std::make_unique<IMAPConnection>(nullptr, AccountElement);
     case 2: {
-      auto connection = std::make_unique<POPConnection>(nullptr, AccountElement);
+      // The gateway account's own INCOMING_SERVER and SERVER_PORT are not
+      // used (and may be empty, which the POP3 connection would refuse):
+      // the connection is made from a copy that names the gateway.
+      GatewayAccount.reset(TalqNewRoot());
+      TalqElement *gateway = TalqAppendElement(GatewayAccount.get(), "EMAIL_ACCOUNT", 0, nGrowBy);
+      for (const char *name : {"DESCRIPTION", "ADDRESS", "ACCOUNT_NAME", "PASSWORD"})
+        TalqAppendAttribute(gateway, name, TalqQuote(GetAttributeText(AccountElement, name)).c_str(),
+                            nGrowBy);
+      TalqAppendAttribute(gateway, "INCOMING_SERVER", "\"127.0.0.1\"", nGrowBy);
+      TalqAppendAttribute(gateway, "SERVER_PORT", "\"52150\"", nGrowBy);
+      auto connection = std::make_unique<POPConnection>(nullptr, gateway);
       connection->Client().Host = "127.0.0.1";
       connection->Client().Port = 52150;
       // The gateway is not waited for: the connect's own deadline covers
@@ -172,7 +182,8 @@ void ThreadCheckMsg::Execute() {
   Synchronize([this] { SetProgressMax(); });
 
   const std::atomic<bool> &terminated = TerminateFlag();
-  for (std::int32_t k = 1; k <= total && !Terminated(); ++k) {
+  // 64 bits, so that the count's largest value cannot wrap the counter.
+  for (std::int64_t k = 1; k <= total && !Terminated(); ++k) {
     const std::string number = std::to_string(k);
     Synchronize([this] { StepProgress(); });
     Verdict verdict = vdUndecided;
@@ -250,7 +261,7 @@ void ThreadCheckMsg::Execute() {
 // The copy is written and flushed before the deletion, so a failed store
 // never follows a successful deletion: a message that cannot be kept is
 // not deleted, and a failed deletion leaves no file behind.
-void ThreadCheckMsg::DeleteAndStore(std::int32_t k, const std::string &address,
+void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
                                     std::int32_t &spam) {
   const std::string number = std::to_string(k);
   MessageStore::PendingMessage pending;

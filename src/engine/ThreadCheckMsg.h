@@ -29,8 +29,7 @@
 
 #include "engine/CheckHost.h"
 #include "platform/thread/WorkerThread.h"
-
-struct TalqElement;
+#include "xml/TalqXML.h"
 
 namespace qnf {
 
@@ -100,7 +99,7 @@ class ThreadCheckMsg : public WorkerThread {
   void ShowStatus(const std::string &text);
   void ShowStep(const std::string &text);
   // Deletes the spam message k on the server, with its copy written first.
-  void DeleteAndStore(std::int32_t k, const std::string &address, std::int32_t &spam);
+  void DeleteAndStore(std::int64_t k, const std::string &address, std::int32_t &spam);
 
   CheckContext Context;
   std::string StatusText;
@@ -113,6 +112,7 @@ class ThreadCheckMsg : public WorkerThread {
   std::string AccountAddress;
   std::string StepText;
   std::mutex ConnectionLock;  // the worker sets Connection while Stop may read it
+  TalqDocument GatewayAccount;  // the account as the gateway's connection reads it
   std::unique_ptr<MailConnection> Connection;
   std::unique_ptr<MailMessage> Message;
   std::atomic<bool> Succeeded_{false};

@@ -17,14 +17,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "mail/MailConnection.h"
+#include "mail/ProtocolConnection.h"
 #include "platform/net/Imap4Client.h"
 
 namespace qnf {
 
-class IMAPConnection : public MailConnection {
+class IMAPConnection : public ProtocolConnection {
  public:
   static constexpr std::chrono::milliseconds kLogoutReplyLimit{500};
 
@@ -35,28 +34,21 @@ class IMAPConnection : public MailConnection {
   // Disconnects when still connected.
   ~IMAPConnection() override;
 
-  bool Connect() override;
   std::int32_t MessageCount() override;
   bool RetrieveHeader(MailMessage &message) override;
   bool Retrieve(MailMessage &message) override;
   std::int64_t MessageSize() override;
-  void Disconnect() override;
-  void Next() override;
   bool Delete() override;
 
   Imap4Client &Client() { return *client_; }
 
-  // Sequence number of the current message; 0 after construction, raised
-  // by Next only.
-  std::int32_t MessageNumber = 0;
-
  private:
-  void CloseSession();
+  void OpenSession() override { client_->Connect(); }
+  bool SessionOpen() const override { return client_->Connected(); }
+  void CloseSession() override { client_->Logout(kLogoutReplyLimit); }
+  void StopSession() override { client_->Stop(); }
 
   std::unique_ptr<Imap4Client> client_;
-  // Held by every operation; Disconnect that cannot take it knows an
-  // operation is running on another thread.
-  std::mutex operation_;
 };
 
 }  // namespace qnf

@@ -15,14 +15,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "mail/MailConnection.h"
+#include "mail/ProtocolConnection.h"
 #include "platform/net/Pop3Client.h"
 
 namespace qnf {
 
-class POPConnection : public MailConnection {
+class POPConnection : public ProtocolConnection {
  public:
   // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
   // Throws std::invalid_argument when SERVER_PORT is not a port number in
@@ -31,30 +30,23 @@ class POPConnection : public MailConnection {
   // Disconnects when still connected.
   ~POPConnection() override;
 
-  bool Connect() override;
   std::int32_t MessageCount() override;
   bool RetrieveHeader(MailMessage &message) override;
   bool Retrieve(MailMessage &message) override;
   std::int64_t MessageSize() override;
-  void Disconnect() override;
-  void Next() override;
   bool Delete() override;
 
   // The POP3 client, whose Host and Port the checking thread points at the
   // gateway (127.0.0.1, 52150) before Connect.
   Pop3Client &Client() { return *client_; }
 
-  // Number of the current message on the server; 0 after construction,
-  // raised by Next only.
-  std::int32_t MessageNumber = 0;
-
  private:
-  void CloseSession();
+  void OpenSession() override { client_->Connect(); }
+  bool SessionOpen() const override { return client_->Connected(); }
+  void CloseSession() override { client_->Quit(); }
+  void StopSession() override { client_->Stop(); }
 
   std::unique_ptr<Pop3Client> client_;
-  // Held by every operation; Disconnect that cannot take it knows an
-  // operation is running on another thread.
-  std::mutex operation_;
 };
 
 }  // namespace qnf

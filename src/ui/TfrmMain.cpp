@@ -39,7 +39,12 @@
 #include "ui/Prompter.h"
 #include "ui/QtDispatcher.h"
 #include "ui/StoreDate.h"
+#include "ui/SystemTrayShell.h"
+#include "ui/TTrayIcon.h"
+#include "ui/TfrmAbout.h"
 #include "ui/TfrmAccountsList.h"
+#include "ui/TfrmFilters.h"
+#include "ui/TfrmFriendsList.h"
 #include "ui/TfrmMessage.h"
 #include "ui/TfrmNewAccount.h"
 #include "ui/TfrmOptions.h"
@@ -725,11 +730,21 @@ void TfrmMain::ProductUpdate1Click() {
 
 void TfrmMain::Marrowby1Click() { QDesktopServices::openUrl(QUrl(kMakerSite)); }
 
-void TfrmMain::btnFriendsListClick() {}
+void TfrmMain::btnFriendsListClick() {
+  TfrmFriendsList dialog(folders_.Data, this);
+  dialog.exec();
+}
 
-void TfrmMain::btnRejectingListClick() {}
+void TfrmMain::btnRejectingListClick() {
+  TfrmFriendsList dialog(folders_.Data, this);
+  dialog.ListKind = 1;
+  dialog.exec();
+}
 
-void TfrmMain::btnFiltersClick() {}
+void TfrmMain::btnFiltersClick() {
+  TfrmFilters dialog(folders_.Data, this);
+  dialog.exec();
+}
 
 void TfrmMain::NewAccount1Click() {
   TfrmNewAccount dialog(*this, ProviderProfiles(folders_.Install), this);
@@ -741,7 +756,10 @@ void TfrmMain::Edit1Click() {
   dialog.exec();
 }
 
-void TfrmMain::About1Click() {}
+void TfrmMain::About1Click() {
+  TfrmAbout dialog(folders_.Program, this);
+  dialog.exec();
+}
 
 void TfrmMain::btnReadMailClick() { MessageCommands(*this).Read(); }
 
@@ -774,12 +792,55 @@ void TfrmMain::RemoveMessageRow(const std::string &id) {
     }
 }
 
-void TfrmMain::Minimizetosystemtray1Click() {}
+TTrayIcon &TfrmMain::TrayIcon() {
+  if (!trayIcon_) {
+    trayIcon_ = new TTrayIcon(this, std::make_unique<SystemTrayShell>(sysTray));
+    trayIcon_->setObjectName(QStringLiteral("sysTrayIcon"));
+    // The window pops its tray menu up itself.
+    trayIcon_->AutoPopup = false;
+    trayIcon_->SetHintString(QStringLiteral("Quenfold"));
+    trayIcon_->SetIcon(ProgramIcon());
+    connect(trayIcon_, &TTrayIcon::OnRightBtnUp, this, &TfrmMain::sysTrayRightBtnUp);
+    connect(trayIcon_, &TTrayIcon::OnLeftBtnDblClick, this, &TfrmMain::sysTrayLeftBtnDblClick);
+  }
+  return *trayIcon_;
+}
 
-void TfrmMain::sysTrayRightBtnUp() {}
+void TfrmMain::Minimizetosystemtray1Click() {
+  TTrayIcon &tray = TrayIcon();
+  // Without a notification area nothing could bring a hidden window back.
+  if (tray.TrayUnavailable) {
+    showMinimized();
+    return;
+  }
+  tray.Show();
+  tray.HideApplication();
+}
 
-void TfrmMain::sysTrayLeftBtnDblClick() {}
+void TfrmMain::sysTrayRightBtnUp() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+  meuSysTray->popup(QCursor::pos());
+}
 
-void TfrmMain::Exit2Click() {}
+void TfrmMain::sysTrayLeftBtnDblClick() {
+  TTrayIcon &tray = TrayIcon();
+  tray.Hide();
+  tray.ShowApplication();
+  if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void TfrmMain::Exit2Click() {
+  // A running check owns the window; the tray's Exit then only brings it back.
+  if (Checking) {
+    sysTrayLeftBtnDblClick();
+    return;
+  }
+  if (AskConfirm(QStringLiteral("Are you sure to exit Quenfold?"))) close();
+}
 
 }  // namespace qnf

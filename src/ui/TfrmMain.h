@@ -28,6 +28,7 @@ namespace qnf {
 
 class QtDispatcher;
 class TfrmMessage;
+class TTrayIcon;
 
 // The folders the window works in; the program takes them from AppFolders,
 // tests from their temporary folders.
@@ -56,6 +57,8 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   const MainFolders &Folders() const { return folders_; }
   MessageStore &Store() { return store_; }
   QtDispatcher &Dispatcher() { return *dispatcher_; }
+  // The tray icon component over sysTray, made on first use.
+  TTrayIcon &TrayIcon();
 
   // ---- ConfigurationHost
   Configuration &Config() override { return config_; }
@@ -166,6 +169,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QFileDialog *dlgSaveMail;
   QTimer *objTimer;
   QSystemTrayIcon *sysTray;
+  TTrayIcon *trayIcon_ = nullptr;
 };
 
 // The main window while it exists (set before its construction runs on).

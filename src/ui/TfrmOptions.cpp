@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ui/ConfigText.h"
 #include "ui/ConfigurationHost.h"
 #include "ui/DisplayText.h"
 #include "ui/EditText.h"
@@ -59,20 +60,6 @@ bool PlainNumber(const std::string &text, int *value) {
 bool PositivePort(const std::string &text) {
   int port = 0;
   return PlainNumber(text, &port) && port > 0;
-}
-
-// Leading and trailing blanks and control characters removed.
-std::string TrimControls(const std::string &text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-bool Unstorable(const std::string &bytes) {
-  for (unsigned char c : bytes)
-    if (c == '"' || c < 0x20 || c == 0x7F) return true;
-  return false;
 }
 
 QPixmap SideImage() {
@@ -358,7 +345,7 @@ OptionsValues TfrmOptions::Values() const {
 
 bool TfrmOptions::RefuseUnstorable(QLineEdit *edit, const std::string &bytes,
                                    const QString &fieldName) {
-  if (!Unstorable(bytes)) return false;
+  if (IsStorableText(bytes)) return false;
   ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".")
                .arg(fieldName));
   for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
@@ -379,7 +366,7 @@ void TfrmOptions::btnOKClick() {
     return;
   }
   if (values.SmtpAuthentication) {
-    values.SmtpAccount = TrimControls(values.SmtpAccount);
+    values.SmtpAccount = TrimBlanks(values.SmtpAccount);
     SetEditBytes(edtSmtpAccount, values.SmtpAccount);
     if (values.SmtpAccount.empty()) {
       ShowInfo(QStringLiteral("Please enter your SMTP server account."));

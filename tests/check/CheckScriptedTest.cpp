@@ -3,6 +3,14 @@
 // the rest fail the same way, the summary follows, and nothing is deleted.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +18,7 @@
 
 #include "CheckTestSupport.h"
 #include "engine/MessageStore.h"
+#include "mail/MailConnection.h"
 #include "support/ScriptedServer.h"
 
 namespace {
@@ -68,6 +77,65 @@ TEST(CheckScripted, AConnectionDroppedMidMessageFailsTheRestAndDeletesNothing) {
   EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
   EXPECT_TRUE(store.LookupSeen("<clean-1@work.example>"));
   EXPECT_FALSE(store.LookupSeen("<spam-2@spam.example>"));  // examined again next time
+}
+
+}  // namespace
+
+namespace {
+
+// Server type 2: the gateway program of the install folder is started with
+// "c" before the login, also when the login then fails, and stopped by
+// FinishCheck. The check waits here until the gateway has written its mark,
+// so the stop cannot come before the program has run.
+class GatewayCheck : public qnf::ThreadCheckMsg {
+ public:
+  GatewayCheck(const qnf::CheckContext &context, std::string marker)
+      : ThreadCheckMsg(context), Marker(std::move(marker)) {}
+  ~GatewayCheck() override { WaitFor(); }
+
+ protected:
+  std::unique_ptr<qnf::MailConnection> CreateConnection(int serverType) override {
+    auto connection = ThreadCheckMsg::CreateConnection(serverType);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(Marker) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    return connection;
+  }
+
+ private:
+  std::string Marker;
+};
+
+TEST(CheckScripted, TheGatewayRunsForTheLengthOfAHotmailCheck) {
+  qnf::test::TempDir install("qnf-install");
+  const std::string marker = install.File("started");
+  // Written whole under another name first, so that its mere existence
+  // means it can be read.
+  qnf::test::WriteWholeFile(install.File("orvel"),
+                            "#!/bin/sh\necho \"$$ $1\" > '" + marker + ".part'\nmv '" + marker +
+                                ".part' '" + marker + "'\nexec sleep 60\n");
+  ASSERT_EQ(::chmod(install.File("orvel").c_str(), 0755), 0);
+
+  qnf::test::TempDir folder("qnf-check");
+  qnf::MessageStore store(folder.Path());
+  store.CreateTables();
+  qnf::test::TestConfig config;
+  TalqElement *account = config.AddAccount("Hotmail", "2", "", "", "user", "pw", "me@example.org");
+  qnf::LoopDispatcher loop;
+  qnf::test::RecordingHost host;
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), install.Path()};
+  GatewayCheck thread(context, marker);
+  qnf::test::RunCheck(loop, thread, account);
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+
+  std::ifstream in(marker);
+  long pid = 0;
+  std::string argument;
+  ASSERT_TRUE(in >> pid >> argument) << "the gateway did not start";
+  EXPECT_EQ(argument, "c");
+  // FinishCheck stopped and reaped it.
+  EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

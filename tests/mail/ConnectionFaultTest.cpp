@@ -17,6 +17,7 @@
 #include "platform/message/MailMessage.h"
 #include "platform/net/NetError.h"
 #include "support/ScriptedServer.h"
+#include "support/ThrownText.h"
 
 namespace qnf::test {
 namespace {
@@ -54,15 +55,6 @@ struct Scene {
   std::unique_ptr<MailConnection> connection;
   bool started = false;
 };
-
-std::string Thrown(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const NetError &e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 // What each protocol sends for one message step, and its goodbye.
 struct Step {
@@ -262,7 +254,7 @@ TEST_P(ConnectionFaults, NegativeRepliesAndTheirLastError) {
        {"C: A2 STORE 1 +FLAGS.SILENT (\\Deleted)", "S: A2 NO read-only mailbox"},
        [this](MailConnection &c) {
          c.LastError = "kept";
-         EXPECT_EQ(Thrown([&] { c.Delete(); }),
+         EXPECT_EQ(ThrownText([&] { c.Delete(); }),
                    Pop3() ? "-ERR cannot delete" : "NO read-only mailbox");
          EXPECT_EQ(c.LastError, "kept");
        }},
@@ -308,7 +300,7 @@ TEST(PopConnectionFaults, StopDuringAnUnansweredDeleSendsNoQuit) {
   ASSERT_TRUE(scene.connection->Delete());
   scene.connection->Next();
   auto result = std::async(std::launch::async,
-                           [&] { return Thrown([&] { scene.connection->Delete(); }); });
+                           [&] { return ThrownText([&] { scene.connection->Delete(); }); });
   ASSERT_TRUE(scene.server.WaitStalled(kServerWait));
   std::this_thread::sleep_for(20ms);
   std::thread([&] { scene.connection->Disconnect(); }).join();

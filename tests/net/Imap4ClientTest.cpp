@@ -15,11 +15,13 @@
 #include "platform/net/Imap4Client.h"
 #include "platform/net/NetError.h"
 #include "support/ScriptedServer.h"
+#include "support/ThrownText.h"
 
 namespace qnf {
 namespace {
 
 using test::ScriptedServer;
+using test::ThrownText;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -48,15 +50,6 @@ struct Session {
   Imap4Client client;
   bool started = false;
 };
-
-std::string Thrown(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const NetError &e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
 
 TEST(Imap4Client, GreetingsAndLogin) {
   struct Case {
@@ -106,7 +99,7 @@ TEST(Imap4Client, GreetingsAndLogin) {
     SCOPED_TRACE(c.name);
     Session s(c.script, c.password);
     ASSERT_TRUE(s.started);
-    const std::string error = Thrown([&] { s.client.Connect(); });
+    const std::string error = ThrownText([&] { s.client.Connect(); });
     if (c.error.empty()) {
       EXPECT_EQ(error, "(nothing thrown)");
       EXPECT_TRUE(s.client.Connected());
@@ -132,8 +125,8 @@ TEST(Imap4Client, SelectCountsExistsAmongOtherResponses) {
   s.client.Connect();
   EXPECT_EQ(s.client.Select("INBOX"), 3000000000LL);
   EXPECT_EQ(s.client.Select("INBOX"), 2);
-  EXPECT_EQ(Thrown([&] { s.client.Select("INBOX"); }), "NO Mailbox doesn't exist: INBOX");
-  EXPECT_EQ(Thrown([&] { s.client.Select("INBOX"); }),
+  EXPECT_EQ(ThrownText([&] { s.client.Select("INBOX"); }), "NO Mailbox doesn't exist: INBOX");
+  EXPECT_EQ(ThrownText([&] { s.client.Select("INBOX"); }),
             "The server did not tell how many messages INBOX holds.");
   EXPECT_TRUE(s.client.Connected());
 }
@@ -166,11 +159,11 @@ TEST(Imap4Client, FetchFailures) {
                       "S: A4 BAD Error in IMAP command FETCH: Invalid messageset"}));
   ASSERT_TRUE(s.started);
   s.client.Connect();
-  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }), "NO Message gone");
+  EXPECT_EQ(ThrownText([&] { s.client.FetchMessage(1); }), "NO Message gone");
   // Data for another message is not this one's header.
-  EXPECT_EQ(Thrown([&] { s.client.FetchHeader(1); }),
+  EXPECT_EQ(ThrownText([&] { s.client.FetchHeader(1); }),
             "The server sent no RFC822.HEADER for message 1.");
-  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }),
+  EXPECT_EQ(ThrownText([&] { s.client.FetchMessage(1); }),
             "BAD Error in IMAP command FETCH: Invalid messageset");
   EXPECT_TRUE(s.client.Connected());
 }
@@ -207,7 +200,7 @@ TEST(Imap4Client, HugeLiteralFailsClearlyAndKeepsTheDialogueInStep) {
   ASSERT_TRUE(s.started);
   s.client.MaxLiteralOctets = 1000;
   s.client.Connect();
-  EXPECT_EQ(Thrown([&] { s.client.FetchMessage(1); }),
+  EXPECT_EQ(ThrownText([&] { s.client.FetchMessage(1); }),
             "The server offered 2000 octets of RFC822 for message 1, more than the limit of "
             "1000 octets; it was not fetched.");
   EXPECT_EQ(s.client.FetchSize(1), 2000);
@@ -235,7 +228,7 @@ TEST(Imap4Client, UnreadableResponsesCloseTheConnection) {
     Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", c.data, "STALL"}));
     ASSERT_TRUE(s.started);
     s.client.Connect();
-    const std::string error = Thrown([&] { s.client.FetchMessage(1); });
+    const std::string error = ThrownText([&] { s.client.FetchMessage(1); });
     EXPECT_NE(error, "(nothing thrown)");
     EXPECT_FALSE(s.client.Connected()) << error;
   }
@@ -247,7 +240,7 @@ TEST(Imap4Client, StoreFlagsOneMessageOnly) {
   ASSERT_TRUE(s.started);
   s.client.Connect();
   s.client.StoreDeleted(3);
-  EXPECT_EQ(Thrown([&] { s.client.StoreDeleted(4); }), "NO read-only");
+  EXPECT_EQ(ThrownText([&] { s.client.StoreDeleted(4); }), "NO read-only");
   EXPECT_EQ(s.server.Mismatch(), "");
 }
 
@@ -278,7 +271,7 @@ TEST(Imap4Client, StopWhileTheServerStallsSendsLogoutWholeAndNothingMore) {
   ASSERT_TRUE(s.started);
   s.client.Connect();
   auto result =
-      std::async(std::launch::async, [&] { return Thrown([&] { s.client.FetchMessage(1); }); });
+      std::async(std::launch::async, [&] { return ThrownText([&] { s.client.FetchMessage(1); }); });
   ASSERT_TRUE(s.server.WaitStalled(kServerWait));
   std::this_thread::sleep_for(20ms);  // the fetch is now blocked (it fails the same way if not)
   const auto stopped = Clock::now();

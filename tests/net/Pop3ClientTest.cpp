@@ -14,11 +14,13 @@
 #include "platform/net/NetError.h"
 #include "platform/net/Pop3Client.h"
 #include "support/ScriptedServer.h"
+#include "support/ThrownText.h"
 
 namespace qnf {
 namespace {
 
 using test::ScriptedServer;
+using test::ThrownText;
 using namespace std::chrono_literals;
 
 constexpr auto kPrompt = 2s;
@@ -46,15 +48,6 @@ struct Session {
   bool started = false;
 };
 
-std::string Thrown(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const NetError &e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
-}
-
 TEST(Pop3Client, LoginFailuresGiveTheServerLineWithoutThePassword) {
   struct Case {
     const char *name;
@@ -78,11 +71,25 @@ TEST(Pop3Client, LoginFailuresGiveTheServerLineWithoutThePassword) {
     SCOPED_TRACE(c.name);
     Session s(c.script);
     ASSERT_TRUE(s.started);
-    const std::string error = Thrown([&] { s.client.Connect(); });
+    const std::string error = ThrownText([&] { s.client.Connect(); });
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(error.find(kPassword), std::string::npos);
     EXPECT_EQ(error.find("PASS"), std::string::npos);
     EXPECT_FALSE(s.client.Connected());
+  }
+}
+
+TEST(Pop3Client, LineBreaksInTheLoginAreRefusedBeforeConnecting) {
+  for (const std::string &bad : {std::string("alice\r\nDELE 1"), std::string("a\nb"),
+                                 std::string("a\0b", 3)}) {
+    for (bool inPassword : {false, true}) {
+      Session s({"S: +OK"});
+      ASSERT_TRUE(s.started);
+      (inPassword ? s.client.Password : s.client.Username) = bad;
+      const std::string error = ThrownText([&] { s.client.Connect(); });
+      EXPECT_NE(error.find("line break"), std::string::npos) << error;
+      EXPECT_FALSE(s.server.Connected());
+    }
   }
 }
 
@@ -111,7 +118,7 @@ TEST(Pop3Client, MessageCountReadsTheFirstNumberStrictly) {
     if (c.count >= 0) {
       EXPECT_EQ(s.client.MessageCount(), c.count);
     } else {
-      const std::string error = Thrown([&] { s.client.MessageCount(); });
+      const std::string error = ThrownText([&] { s.client.MessageCount(); });
       EXPECT_NE(error.find(c.reply), std::string::npos) << error;
     }
   }
@@ -144,7 +151,7 @@ TEST(Pop3Client, MessageSizeIsSixtyFourBitAndUnreadableSizesGiveMinusOne) {
   Session negative(LoggedIn({"C: LIST 9", "S: -ERR no such message"}));
   ASSERT_TRUE(negative.started);
   negative.client.Connect();
-  EXPECT_EQ(Thrown([&] { negative.client.MessageSize(9); }), "-ERR no such message");
+  EXPECT_EQ(ThrownText([&] { negative.client.MessageSize(9); }), "-ERR no such message");
 }
 
 TEST(Pop3Client, MultiLineRepliesAreUnstuffed) {
@@ -169,8 +176,8 @@ TEST(Pop3Client, NegativeRetrIsAResultTopAndDeleAreErrors) {
   s.client.Connect();
   std::string message = "old";
   EXPECT_FALSE(s.client.Retrieve(1, message));
-  EXPECT_EQ(Thrown([&] { s.client.RetrieveHeader(1); }), "-ERR no TOP");
-  EXPECT_EQ(Thrown([&] { s.client.Delete(1); }), "-ERR cannot");
+  EXPECT_EQ(ThrownText([&] { s.client.RetrieveHeader(1); }), "-ERR no TOP");
+  EXPECT_EQ(ThrownText([&] { s.client.Delete(1); }), "-ERR cannot");
   EXPECT_TRUE(s.client.Connected());
 }
 
@@ -182,9 +189,9 @@ TEST(Pop3Client, TooLargeMessageFailsClearlyAndKeepsTheDialogueInStep) {
   s.client.MaxMessageOctets = 1000;
   s.client.Connect();
   std::string message;
-  EXPECT_EQ(Thrown([&] { s.client.Retrieve(1, message); }),
+  EXPECT_EQ(ThrownText([&] { s.client.Retrieve(1, message); }),
             "Message 1 is larger than 1000 octets; it was not fetched.");
-  EXPECT_EQ(Thrown([&] { s.client.RetrieveHeader(2); }),
+  EXPECT_EQ(ThrownText([&] { s.client.RetrieveHeader(2); }),
             "The header of message 2 is larger than 1000 octets; it was not fetched.");
   EXPECT_EQ(s.client.MessageCount(), 2);
 }
@@ -194,9 +201,9 @@ TEST(Pop3Client, DropMidReplyFails) {
   ASSERT_TRUE(s.started);
   s.client.Connect();
   std::string message;
-  EXPECT_EQ(Thrown([&] { s.client.Retrieve(1, message); }), "Connection closed by the server.");
+  EXPECT_EQ(ThrownText([&] { s.client.Retrieve(1, message); }), "Connection closed by the server.");
   EXPECT_FALSE(s.client.Connected());
-  EXPECT_EQ(Thrown([&] { s.client.MessageCount(); }), "Not connected.");
+  EXPECT_EQ(ThrownText([&] { s.client.MessageCount(); }), "Not connected.");
 }
 
 TEST(Pop3Client, QuitWritesQuitAndReadsNothing) {
@@ -233,7 +240,7 @@ TEST(Pop3Client, StopWhileTheServerStalls) {
     Session s(LoggedIn({"C: " + c.command, "R: +OK", "STALL"}));
     ASSERT_TRUE(s.started);
     s.client.Connect();
-    auto result = std::async(std::launch::async, [&] { return Thrown([&] { c.blockedCall(s.client); }); });
+    auto result = std::async(std::launch::async, [&] { return ThrownText([&] { c.blockedCall(s.client); }); });
     ASSERT_TRUE(s.server.WaitStalled(kServerWait));
     std::this_thread::sleep_for(20ms);  // the call is now blocked (it fails the same way if not)
     s.client.Stop();

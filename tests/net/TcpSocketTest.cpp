@@ -18,11 +18,13 @@
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
 #include "support/ScriptedServer.h"
+#include "support/ThrownText.h"
 
 namespace qnf {
 namespace {
 
 using test::ScriptedServer;
+using test::ThrownText;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -33,15 +35,6 @@ constexpr auto kServerWait = 10s;
 void Start(ScriptedServer &server) {
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
-}
-
-std::string Thrown(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const NetError &e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
 }
 
 // A listener whose accept queue is full, so a further connect is never
@@ -79,7 +72,7 @@ class Unanswering {
 TEST(TcpSocket, RefusedConnectionFailsWithOneLineOfSystemText) {
   TcpSocket socket;
   const std::string error =
-      Thrown([&] { socket.Connect("127.0.0.1", ScriptedServer::RefusedPort(), 5000ms); });
+      ThrownText([&] { socket.Connect("127.0.0.1", ScriptedServer::RefusedPort(), 5000ms); });
   EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
   EXPECT_FALSE(socket.IsOpen());
@@ -87,8 +80,8 @@ TEST(TcpSocket, RefusedConnectionFailsWithOneLineOfSystemText) {
 
 TEST(TcpSocket, UnknownHostAndEmptyHostFail) {
   TcpSocket socket;
-  EXPECT_NE(Thrown([&] { socket.Connect("", 110, 5000ms); }), "(nothing thrown)");
-  EXPECT_NE(Thrown([&] { socket.Connect("no-such-host.invalid", 110, 5000ms); }),
+  EXPECT_NE(ThrownText([&] { socket.Connect("", 110, 5000ms); }), "(nothing thrown)");
+  EXPECT_NE(ThrownText([&] { socket.Connect("no-such-host.invalid", 110, 5000ms); }),
             "(nothing thrown)");
 }
 
@@ -96,7 +89,7 @@ TEST(TcpSocket, ConnectGivesUpAtItsDeadline) {
   Unanswering peer;
   TcpSocket socket;
   const auto start = Clock::now();
-  const std::string error = Thrown([&] { socket.Connect("127.0.0.1", peer.Port(), 300ms); });
+  const std::string error = ThrownText([&] { socket.Connect("127.0.0.1", peer.Port(), 300ms); });
   const auto took = Clock::now() - start;
   EXPECT_NE(error.find("no answer within 300 ms"), std::string::npos) << error;
   EXPECT_GE(took, 250ms);
@@ -107,7 +100,7 @@ TEST(TcpSocket, StopEndsAConnectInProgress) {
   Unanswering peer;
   TcpSocket socket;
   auto result = std::async(std::launch::async, [&] {
-    return Thrown([&] { socket.Connect("127.0.0.1", peer.Port(), 5000ms); });
+    return ThrownText([&] { socket.Connect("127.0.0.1", peer.Port(), 5000ms); });
   });
   std::this_thread::sleep_for(50ms);  // let the connect get under way
   const auto stopped = Clock::now();
@@ -116,7 +109,7 @@ TEST(TcpSocket, StopEndsAConnectInProgress) {
   EXPECT_LT(Clock::now() - stopped, kPrompt);
   EXPECT_EQ(result.get(), "Connection closed.");
   // A stop is final.
-  EXPECT_EQ(Thrown([&] { socket.Connect("127.0.0.1", peer.Port(), 100ms); }),
+  EXPECT_EQ(ThrownText([&] { socket.Connect("127.0.0.1", peer.Port(), 100ms); }),
             "Connection closed.");
 }
 
@@ -130,7 +123,7 @@ TEST(TcpSocket, ReadsLinesWithEitherLineEndAndAcrossPackets) {
   EXPECT_EQ(socket.ReadLine(), "three");
   EXPECT_EQ(socket.ReadLine(), "");
   // The peer closes before "last" ends its line.
-  EXPECT_EQ(Thrown([&] { socket.ReadLine(); }), "Connection closed by the server.");
+  EXPECT_EQ(ThrownText([&] { socket.ReadLine(); }), "Connection closed by the server.");
   EXPECT_FALSE(socket.IsOpen());
 }
 
@@ -157,7 +150,7 @@ TEST(TcpSocket, LineLimitIsTheLongestLineExactly) {
       EXPECT_EQ(socket.ReadLine().size(), TcpSocket::kMaxLineLength);
       EXPECT_EQ(socket.ReadLine(), "after");
     } else {
-      const std::string error = Thrown([&] { socket.ReadLine(); });
+      const std::string error = ThrownText([&] { socket.ReadLine(); });
       EXPECT_NE(error.find("longer than 1022976 octets"), std::string::npos) << error;
       EXPECT_FALSE(socket.IsOpen());
     }
@@ -215,7 +208,7 @@ TEST(TcpSocket, StopFromAnotherThreadEndsABlockedRead) {
   socket.Connect(server.Host(), server.Port(), 5000ms);
   socket.WriteLine("LIST 1");
   ASSERT_TRUE(server.WaitStalled(kServerWait));
-  auto result = std::async(std::launch::async, [&] { return Thrown([&] { socket.ReadLine(); }); });
+  auto result = std::async(std::launch::async, [&] { return ThrownText([&] { socket.ReadLine(); }); });
   std::this_thread::sleep_for(50ms);  // let the read block
   const auto stopped = Clock::now();
   socket.Stop("QUIT");
@@ -225,7 +218,7 @@ TEST(TcpSocket, StopFromAnotherThreadEndsABlockedRead) {
   ASSERT_TRUE(server.WaitFinished(kServerWait));
   EXPECT_EQ(server.Received(), "LIST 1\r\nQUIT\r\n");
   // Writing on the stopped socket fails with an error, not a signal.
-  EXPECT_EQ(Thrown([&] { socket.WriteLine("NOOP"); }), "Connection closed.");
+  EXPECT_EQ(ThrownText([&] { socket.WriteLine("NOOP"); }), "Connection closed.");
   socket.Stop("QUIT");  // a second stop does nothing
 }
 
@@ -264,8 +257,8 @@ TEST(TcpSocket, WritingToAPeerThatLeftFailsWithoutSigpipe) {
 
 TEST(TcpSocket, NotConnectedOperationsFail) {
   TcpSocket socket;
-  EXPECT_EQ(Thrown([&] { socket.ReadLine(); }), "Not connected.");
-  EXPECT_EQ(Thrown([&] { socket.WriteLine("NOOP"); }), "Not connected.");
+  EXPECT_EQ(ThrownText([&] { socket.ReadLine(); }), "Not connected.");
+  EXPECT_EQ(ThrownText([&] { socket.WriteLine("NOOP"); }), "Not connected.");
   socket.Close();
   socket.Stop("QUIT");
 }

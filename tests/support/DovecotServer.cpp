@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 namespace qnf::test {
@@ -83,27 +84,6 @@ bool PickPorts(std::uint16_t *a, std::uint16_t *b, std::string *error) {
 // Whether the port answers with a greeting that begins with `expected`.
 // Waiting for the greeting, not just the accept, means the login process is
 // fully up, which keeps a quick Stop from waiting on its start-up.
-bool PortGreets(std::uint16_t port, const char *expected) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  timeval limit{5, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  bool ok = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-  std::string greeting;
-  while (ok && greeting.find('\n') == std::string::npos && greeting.size() < 4096) {
-    char buffer[512];
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) ok = false;
-    else greeting.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return ok && greeting.compare(0, std::strlen(expected), expected) == 0;
-}
-
 void MakeFolder(const std::string &path, mode_t mode, uid_t uid, gid_t gid, bool chownIt) {
   if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
     throw std::runtime_error(Errno("cannot make " + path));
@@ -323,7 +303,7 @@ bool DovecotServer::Launch(std::string *error) {
                "): " + LogTail();
       return false;
     }
-    if (PortGreets(pop3Port_, "+OK") && PortGreets(imap4Port_, "* OK")) return true;
+    if (LoopbackPortGreets(pop3Port_, "+OK") && LoopbackPortGreets(imap4Port_, "* OK")) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Stop();
@@ -332,21 +312,7 @@ bool DovecotServer::Launch(std::string *error) {
   return false;
 }
 
-void DovecotServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
-}
+void DovecotServer::Stop() { StopServerProcess(pid_); }
 
 std::string DovecotServer::LogTail() const {
   std::string text;

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/ServerProcess.h"
 #include "support/TempDir.h"
 
 namespace qnf::test {
@@ -57,30 +58,6 @@ std::string ExitText(int status) {
 }
 
 // Whether something on the port sends a line beginning with "220".
-bool PortGreets(std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval limit{2, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::string greeting;
-  if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-    char buffer[256];
-    while (greeting.find('\n') == std::string::npos) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      greeting.append(buffer, static_cast<std::size_t>(n));
-    }
-    const char quit[] = "QUIT\r\n";
-    (void)!send(fd, quit, sizeof quit - 1, MSG_NOSIGNAL);
-  }
-  close(fd);
-  return greeting.rfind("220", 0) == 0;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -168,7 +145,7 @@ bool SmtpServer::Start(const SmtpServerOptions &options, std::string *error) {
         port_ = 0;
       }
     }
-    if (port_ != 0 && PortGreets(port_)) return true;
+    if (port_ != 0 && LoopbackPortGreets(port_, "220", "QUIT\r\n")) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Stop();
@@ -176,21 +153,7 @@ bool SmtpServer::Start(const SmtpServerOptions &options, std::string *error) {
   return false;
 }
 
-void SmtpServer::Stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
-}
+void SmtpServer::Stop() { StopServerProcess(pid_); }
 
 std::vector<SmtpDelivery> SmtpServer::Deliveries() const {
   std::vector<SmtpDelivery> deliveries;

@@ -44,6 +44,13 @@ std::string_view Pop3Client::ExpectOk(std::string_view reply) {
 }
 
 void Pop3Client::Connect() {
+  // USER and PASS carry their argument to the end of the line: a line break
+  // in either would make the rest a command of its own.
+  for (const std::string *text : {&Username, &Password}) {
+    if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+      throw NetError(std::string("The ") + (text == &Username ? "user name" : "password") +
+                     " holds a line break or NUL, which POP3 cannot send.");
+  }
   try {
     socket_.Connect(Host, Port, ConnectTimeout);
     ExpectOk(socket_.ReadLine());

@@ -37,6 +37,8 @@ class Pop3Client {
 
   // Connects within ConnectTimeout, requires a +OK greeting, logs in with
   // USER and PASS. On failure the connection is closed and NetError thrown.
+  // A user name or password holding CR, LF or NUL is refused before any
+  // connection is made.
   void Connect();
   bool Connected() const { return socket_.IsOpen(); }
 

@@ -1,0 +1,46 @@
+#include "mail/ProtocolConnection.h"
+
+#include <limits>
+#include <string>
+
+#include "mail/CaughtFailure.h"
+#include "platform/net/NetError.h"
+
+namespace qnf {
+
+bool ProtocolConnection::Connect() {
+  std::lock_guard<std::mutex> lock(operation_);
+  CloseSession();
+  return CatchFailure(LastError, false, [&] {
+    try {
+      OpenSession();
+    } catch (...) {
+      CloseSession();
+      throw;
+    }
+    return SessionOpen();
+  });
+}
+
+void ProtocolConnection::Disconnect() {
+  std::unique_lock<std::mutex> lock(operation_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    // An operation is blocked on the checking thread: make it fail now.
+    StopSession();
+    return;
+  }
+  CloseSession();
+}
+
+void ProtocolConnection::Next() {
+  if (MessageNumber < std::numeric_limits<std::int32_t>::max()) ++MessageNumber;
+}
+
+std::int32_t ProtocolConnection::CountOf(std::int64_t count) {
+  if (count > std::numeric_limits<std::int32_t>::max())
+    throw NetError("The server reports " + std::to_string(count) +
+                   " messages, more than can be checked.");
+  return static_cast<std::int32_t>(count);
+}
+
+}  // namespace qnf

@@ -1,0 +1,50 @@
+#pragma once
+// The "Custom Filters" dialog: the filter file's entries, Add through the
+// input dialog (kept exactly as typed), Delete without a question. The file
+// is read when the dialog is made and written whole only on OK; Cancel and
+// the close box drop every change.
+//
+// A filter file that exists but cannot be read is reported, and the dialog
+// then offers only Cancel, so the unread file is never replaced.
+
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace qnf {
+
+class TfrmFilters : public QDialog {
+  Q_OBJECT
+ public:
+  // The filter file lies in `dataFolder`.
+  explicit TfrmFilters(const std::string &dataFolder, QWidget *parent = nullptr);
+
+  const std::string &ListFile() const { return listFile_; }
+
+  QLabel *imgFilters, *lblFilterMsg;
+  QListWidget *lsbFilters;
+  QPushButton *btnAdd, *btnDelete, *btnOK, *btnCancel;
+
+ public slots:
+  void btnAddClick();
+  void btnDeleteClick();
+  // Writes the list and closes; stays open after the error box when the
+  // file cannot be written.
+  void btnOKClick();
+  void btnCancelClick();
+
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  void FormCreate();
+
+  std::string listFile_;
+  bool readable_ = true;
+  bool centred_ = false;
+};
+
+}  // namespace qnf
