@@ -187,10 +187,15 @@ void MessageCommands::Resend() {
   }
   MailMessage message;
   if (!LoadStoredMessage(id, message)) return;
-  // The account's own address alone receives it.
+  // The account's own address alone receives it, and the text sent says
+  // so: the stored To, Cc and Bcc lines would name other people (and a Bcc
+  // line would show them to the account).
   message.Recipients = ParseAddressList(recipient);
   message.CcList.clear();
   message.BccList.clear();
+  message.SetHeader("To", recipient);
+  message.RemoveHeader("Cc");
+  message.RemoveHeader("Bcc");
 
   TfrmSendMessage dialog(main_.Dispatcher(), &main_);
   frmSendMessage = &dialog;

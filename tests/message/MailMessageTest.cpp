@@ -123,6 +123,25 @@ TEST(MailMessageHeaders, SetHeaderReplacesTheFirstOrAppends) {
   }
 }
 
+TEST(MailMessageHeaders, RemoveHeaderDropsEveryLineOfThatName) {
+  const std::string raw =
+      "Received: one\r\n"
+      "CC: first@example.org,\r\n"
+      " folded@example.org\r\n"
+      "To: a@example.org\r\n"
+      "Cc: second@example.org\r\n"
+      "Ccx: not a Cc line\r\n"
+      "\r\n"
+      "body\r\n";
+  MailMessage m = Loaded(raw);
+  m.RemoveHeader("Cc");
+  EXPECT_EQ(m.Headers, (std::vector<std::string>{"Received: one", "To: a@example.org", "Ccx: not a Cc line"}));
+  m.RemoveHeader("Bad Name");
+  m.RemoveHeader("");
+  EXPECT_EQ(m.Headers.size(), 3u);
+  EXPECT_EQ(m.RawBody(), "body\r\n");
+}
+
 TEST(MailMessageHeaders, SetHeaderIsWhatIsSavedAndReadBack) {
   MailMessage m = Loaded("From: a@example.org\r\n\r\nbody\r\n");
   m.SetHeader("Subject", "no subject");

@@ -118,6 +118,11 @@ class ResendTest : public QObject {
     QCOMPARE(deliveries[0].Recipients, std::vector<std::string>{"me@example.org"});
     QCOMPARE(deliveries[0].AuthUser, std::string());
     QVERIFY(deliveries[0].Data.find("Cheap pills.") != std::string::npos);
+    // The text sent names the account alone.
+    QVERIFY(deliveries[0].Data.find("To: me@example.org\r\n") != std::string::npos);
+    QVERIFY(deliveries[0].Data.find("other@example.org") == std::string::npos);
+    QVERIFY(deliveries[0].Data.find("copy@example.org") == std::string::npos);
+    QVERIFY(deliveries[0].Data.find("hidden@example.org") == std::string::npos);
     // The stored message stays as it was.
     QCOMPARE(RecordIds(*resending.main), std::vector<std::string>{resending.id});
   }

@@ -120,6 +120,19 @@ void MailMessage::SetHeader(const std::string &name, const std::string &value) {
   Headers.push_back(text.empty() ? name + ":" : name + ": " + text);
 }
 
+void MailMessage::RemoveHeader(const std::string &name) {
+  if (!ValidFieldName(name)) return;
+  std::vector<std::string> kept;
+  kept.reserve(Headers.size());
+  bool dropping = false;
+  for (std::string &line : Headers) {
+    if (dropping && headers::IsContinuation(line)) continue;
+    dropping = headers::ValueOffset(line, name) != std::string::npos;
+    if (!dropping) kept.push_back(std::move(line));
+  }
+  Headers = std::move(kept);
+}
+
 std::string MailMessage::SaveToString() const {
   std::size_t size = RawBody_.size() + 2;
   for (const std::string &h : Headers) size += h.size() + 2;

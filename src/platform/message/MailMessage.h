@@ -86,6 +86,9 @@ class MailMessage {
   // line of its own; a name that is empty or holds a blank, a colon or a
   // control byte changes nothing. The decoded fields stay as they were.
   void SetHeader(const std::string &name, const std::string &value);
+  // Drops every header named `name` (case-insensitive) with its
+  // continuation lines; the decoded fields are left as they are.
+  void RemoveHeader(const std::string &name);
 
   // The message as it is written to a message file.
   std::string SaveToString() const;
