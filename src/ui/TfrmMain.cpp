@@ -377,7 +377,7 @@ void TfrmMain::BuildWindow() {
   connect(listMessages, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     meuMessagesList->popup(listMessages->viewport()->mapToGlobal(at));
   });
-  connect(listMessages, &QTreeWidget::itemDoubleClicked, this, [this] { btnReadMailClick(); });
+  listMessages->viewport()->installEventFilter(this);
 
   meuLog = new QMenu(this);
   meuLog->setObjectName(QStringLiteral("meuLog"));
@@ -522,6 +522,14 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
   FormClose();
   event->accept();
   QCoreApplication::quit();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == listMessages->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    btnReadMailClick();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::FormClose() {

@@ -127,6 +127,9 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
  protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  // A double click anywhere on the message list reads the selected message,
+  // so one on the empty list gives the "select a mail item" notice.
+  bool eventFilter(QObject *watched, QEvent *event) override;
   QMenu *createPopupMenu() override { return nullptr; }
 
  private:

@@ -87,6 +87,16 @@ class MessageCommandsTest : public QObject {
     for (const std::string &id : window.ids) QVERIFY(QFile::exists(window.File(id)));
   }
 
+  void doubleClickOnTheEmptyListAsksForASelection() {
+    Window window(std::vector<std::string>{});
+    Boxes boxes;
+    WhenModal<QDialog> anyDialog([](QDialog *dialog) { dialog->reject(); });
+    QTreeWidget *list = List(*window.main);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QCOMPARE(boxes.Texts(), QStringList{kNoSelection});
+    QCOMPARE(anyDialog.Runs(), 0);
+  }
+
   void deleteRemovesRowRecordAndFile_data() {
     QTest::addColumn<bool>("answer");
     QTest::newRow("yes") << true;
@@ -373,7 +383,7 @@ class MessageCommandsTest : public QObject {
     });
     if (doubleClick) {
       QTreeWidget *list = List(*window.main);
-      emit list->itemDoubleClicked(list->currentItem(), 0);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->currentItem()).center());
     } else {
       window.Trigger("btnReadMail");
     }
