@@ -12,21 +12,25 @@ Prompter::Answerer &CurrentAnswerer() {
   return answerer;
 }
 
+// A box with one "OK" button that answers Enter and Escape alike.
+void ShowOkBox(Prompter::Kind kind, QMessageBox::Icon icon, const QString &title, const QString &text) {
+  if (CurrentAnswerer()) {
+    CurrentAnswerer()(kind, text);
+    return;
+  }
+  QMessageBox box(icon, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+  QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.exec();
+}
+
 }  // namespace
 
 void Prompter::SetAnswerer(Answerer answerer) { CurrentAnswerer() = std::move(answerer); }
 
 void Prompter::ShowInfo(const QString &text) {
-  if (CurrentAnswerer()) {
-    CurrentAnswerer()(Kind::Info, text);
-    return;
-  }
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Information"), text,
-                  QMessageBox::NoButton, QApplication::activeWindow());
-  QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  box.exec();
+  ShowOkBox(Kind::Info, QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
 bool Prompter::AskConfirm(const QString &text) {
@@ -42,16 +46,11 @@ bool Prompter::AskConfirm(const QString &text) {
 }
 
 void Prompter::ShowError(const QString &text) {
-  if (CurrentAnswerer()) {
-    CurrentAnswerer()(Kind::Error, text);
-    return;
-  }
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quenfold"), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-  box.setDefaultButton(ok);
-  box.setEscapeButton(ok);
-  box.exec();
+  ShowOkBox(Kind::Error, QMessageBox::Critical, QStringLiteral("Quenfold"), text);
+}
+
+void Prompter::ShowWarning(const QString &text) {
+  ShowOkBox(Kind::Warning, QMessageBox::Warning, QStringLiteral("Warning"), text);
 }
 
 }  // namespace qnf

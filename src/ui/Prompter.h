@@ -10,7 +10,7 @@ namespace qnf {
 
 class Prompter {
  public:
-  enum class Kind { Info, Confirm, Error };
+  enum class Kind { Info, Confirm, Error, Warning };
   // Gets each box instead of the user; its result is the answer of a
   // confirmation box (true = Yes) and is ignored for the others.
   using Answerer = std::function<bool(Kind kind, const QString &text)>;
@@ -22,6 +22,8 @@ class Prompter {
   static bool AskConfirm(const QString &text);
   // An error that escaped a command; the program goes on.
   static void ShowError(const QString &text);
+  // "Warning" box with the warning icon and one "OK" button (Enter and Escape).
+  static void ShowWarning(const QString &text);
 
   // Installs (or, with an empty function, removes) the test answerer.
   static void SetAnswerer(Answerer answerer);

@@ -16,7 +16,6 @@
 #include "ui/DisplayText.h"
 #include "ui/Prompter.h"
 #include "ui/SendingAnimation.h"
-#include "ui/WarningBox.h"
 
 namespace qnf {
 
@@ -143,7 +142,7 @@ void TfrmSendMessage::StartSending() {
   } catch (const std::exception &e) {
     // No thread runs: say so and let the dialog go.
     SendThread.reset();
-    WarningBox::Show(QStringLiteral("Message Sending Failed.\nDetail:") + ToDisplay(e.what()));
+    Prompter::ShowWarning(QStringLiteral("Message Sending Failed.\nDetail:") + ToDisplay(e.what()));
     CloseLater();
   }
 }
@@ -152,7 +151,7 @@ void TfrmSendMessage::SendFinished(ThreadSendMail &thread) {
   // Inside the thread's terminate notification: the worker still waits in
   // it, so the thread object must live on until the posted release.
   if (!thread.SendError.empty() && !Stopped && !Destroying)
-    WarningBox::Show(QStringLiteral("Message Sending Failed.\nDetail:") + ToDisplay(thread.SendError));
+    Prompter::ShowWarning(QStringLiteral("Message Sending Failed.\nDetail:") + ToDisplay(thread.SendError));
   thread.FreeSmtpClient();
   if (Destroying) return;
   // Stop can no longer reach it.

@@ -21,7 +21,6 @@
 #include "platform/message/MailMessage.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
-#include "ui/WarningBox.h"
 #include "xml/TalqXML.h"
 
 namespace msgtest {
@@ -41,19 +40,14 @@ struct Boxes {
 
   Boxes() {
     Prompter::SetAnswerer([this](Prompter::Kind kind, const QString &text) {
-      static const char *const names[] = {"info", "confirm", "error"};
+      static const char *const names[] = {"info", "confirm", "error", "warning"};
       All.append({QString::fromLatin1(names[static_cast<int>(kind)]), text});
       if (OnBox) OnBox(text);
       return kind == Prompter::Kind::Confirm && !Answers.isEmpty() ? Answers.takeFirst() : false;
     });
-    qnf::WarningBox::SetAnswerer([this](const QString &text) {
-      All.append({QStringLiteral("warning"), text});
-      if (OnBox) OnBox(text);
-    });
   }
   ~Boxes() {
     Prompter::SetAnswerer({});
-    qnf::WarningBox::SetAnswerer({});
   }
   QStringList Texts() const {
     QStringList texts;

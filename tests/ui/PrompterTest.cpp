@@ -49,12 +49,27 @@ void AnswerNextBox(SeenBox *seen, const QString &press) {
 class PrompterTest : public QObject {
   Q_OBJECT
  private slots:
-  void showInfoHasOneOkButton() {
+  void oneButtonBoxes_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("information") << int(Prompter::Kind::Info) << "Information";
+    QTest::newRow("error") << int(Prompter::Kind::Error) << "Quenfold";
+    QTest::newRow("warning") << int(Prompter::Kind::Warning) << "Warning";
+  }
+  void oneButtonBoxes() {
+    QFETCH(int, kind);
+    QFETCH(QString, title);
     SeenBox seen;
     AnswerNextBox(&seen, "OK");
-    Prompter::ShowInfo("Please enter a positive server port.");
-    QCOMPARE(seen.title, QString("Information"));
-    QCOMPARE(seen.text, QString("Please enter a positive server port."));
+    const QString text = QStringLiteral("Please enter a positive server port.");
+    switch (Prompter::Kind(kind)) {
+      case Prompter::Kind::Info: Prompter::ShowInfo(text); break;
+      case Prompter::Kind::Error: Prompter::ShowError(text); break;
+      case Prompter::Kind::Warning: Prompter::ShowWarning(text); break;
+      case Prompter::Kind::Confirm: break;
+    }
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.text, text);
     QCOMPARE(seen.buttons, QStringList{"OK"});
     QCOMPARE(seen.defaultButton, QString("OK"));
     QCOMPARE(seen.escapeButton, QString("OK"));
@@ -92,8 +107,10 @@ class PrompterTest : public QObject {
     Prompter::ShowInfo("a");
     QVERIFY(Prompter::AskConfirm("b"));
     Prompter::ShowError("c");
+    Prompter::ShowWarning("d");
     Prompter::SetAnswerer({});
-    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked.size(), 4);
+    QCOMPARE(asked[3].first, Prompter::Kind::Warning);
     QCOMPARE(asked[0].first, Prompter::Kind::Info);
     QCOMPARE(asked[1].second, QString("b"));
     QCOMPARE(asked[2].first, Prompter::Kind::Error);
