@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/WidgetNaming.h"
+
 namespace qnf {
 
 ListInputDialog::ListInputDialog(const QString &tips, QWidget *parent) : QDialog(parent) {
@@ -67,8 +69,7 @@ void ListInputDialog::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 }  // namespace qnf

@@ -14,15 +14,11 @@
 #include "ui/Artwork.h"
 #include "ui/DisplayText.h"
 #include "ui/LinkLabel.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 namespace {
 
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 const char kThanks[] =
     "Quenfold is built on the work of others, with thanks:\n"
@@ -111,8 +107,7 @@ void TfrmAbout::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 void TfrmAbout::btnOKClick() { accept(); }

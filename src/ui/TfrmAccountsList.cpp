@@ -20,17 +20,13 @@
 #include "ui/GridDelegate.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmNewAccount.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 namespace {
 
 constexpr int kDescriptionRole = Qt::UserRole;
 
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 // SERVER_TYPE read as a whole number the way the type is stored: an
 // optional sign and decimal digits, within the range of a 32-bit number.
@@ -133,8 +129,7 @@ void TfrmAccountsList::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 void TfrmAccountsList::FormCreate() { FillAccountsList(); }

@@ -14,18 +14,9 @@
 #include "ui/DisplayText.h"
 #include "ui/ListBoxEntries.h"
 #include "ui/TfrmNewFilter.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
-namespace {
-
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
-
 TfrmFilters::TfrmFilters(const std::string &dataFolder, QWidget *parent)
     : QDialog(parent), listFile_(ListFilePath(dataFolder, kFiltersListFile)) {
   setObjectName(QStringLiteral("frmFilters"));
@@ -89,8 +80,7 @@ void TfrmFilters::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 void TfrmFilters::btnAddClick() {

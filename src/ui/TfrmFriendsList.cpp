@@ -16,18 +16,9 @@
 #include "ui/DisplayText.h"
 #include "ui/ListBoxEntries.h"
 #include "ui/TfrmAddNewFriend.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
-namespace {
-
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
-
-}  // namespace
-
 TfrmFriendsList::TfrmFriendsList(const std::string &dataFolder, QWidget *parent)
     : QDialog(parent), dataFolder_(dataFolder) {
   setObjectName(QStringLiteral("frmFriendsList"));
@@ -85,8 +76,7 @@ void TfrmFriendsList::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 void TfrmFriendsList::FormShow() {

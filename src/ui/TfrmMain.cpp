@@ -48,6 +48,7 @@
 #include "ui/TfrmMessage.h"
 #include "ui/TfrmNewAccount.h"
 #include "ui/TfrmOptions.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 
@@ -117,8 +118,7 @@ void TfrmMain::BuildWindow() {
   tahoma.setPointSize(8);
   setFont(tahoma);
   resize(541, 472);
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 
   // ---- pages
   pgcMain = new QTabWidget(this);

@@ -20,6 +20,7 @@
 #include "ui/DisplayText.h"
 #include "ui/EditText.h"
 #include "ui/Prompter.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 namespace {
@@ -27,11 +28,6 @@ namespace {
 constexpr int kProfileRole = Qt::UserRole;
 constexpr int kLastPage = 4;
 
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 QLabel *Text(const QString &text, QWidget *parent) {
   auto *label = new QLabel(text, parent);
@@ -243,8 +239,7 @@ void TfrmNewAccount::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (centred_) return;
   centred_ = true;
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 int TfrmNewAccount::CurrentPage() const { return pgcMain->currentIndex(); }

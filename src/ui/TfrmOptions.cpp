@@ -23,6 +23,7 @@
 #include "ui/Prompter.h"
 #include "ui/SectionHeading.h"
 #include "ui/UpDown.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 namespace {
@@ -31,11 +32,6 @@ const QString kOtherClient = QStringLiteral("-- Other --");
 const QString kHotmailName = QStringLiteral("Hotmail");
 const QString kHotmailPage = QStringLiteral("https://outlook.live.com/mail/");
 
-template <typename W>
-W *Named(W *widget, const char *name) {
-  widget->setObjectName(QLatin1String(name));
-  return widget;
-}
 
 QCheckBox *NewCheck(const char *name, const QString &caption, bool checked, QWidget *parent) {
   auto *box = Named(new QCheckBox(caption, parent), name);

@@ -28,6 +28,7 @@
 #include "ui/SafeHtmlView.h"
 #include "ui/StoreDate.h"
 #include "ui/TfrmMain.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 
@@ -150,8 +151,7 @@ void TfrmReadMail::BuildWindow() {
   layout->addWidget(pgcMail, 1);
   layout->addLayout(buttons);
   setFixedSize(560, 460);
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 void TfrmReadMail::FormCreate(TfrmMain &main) {

@@ -16,6 +16,7 @@
 #include "ui/DisplayText.h"
 #include "ui/Prompter.h"
 #include "ui/SendingAnimation.h"
+#include "ui/WidgetNaming.h"
 
 namespace qnf {
 
@@ -64,8 +65,7 @@ TfrmSendMessage::TfrmSendMessage(Dispatcher &dispatcher, QWidget *parent)
   layout->addLayout(top);
   layout->addWidget(Panel1);
   setFixedSize(296, 75);
-  if (QScreen *screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 
   connect(btnStop, &QPushButton::clicked, this, &TfrmSendMessage::btnStopClick);
   // FormCreate: the animation plays from creation on.
