@@ -121,8 +121,9 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
       auto connection = std::make_unique<POPConnection>(nullptr, gateway);
       connection->Client().Host = "127.0.0.1";
       connection->Client().Port = 52150;
-      // The gateway is not waited for: the connect's own deadline covers
-      // its start-up.
+      // The gateway is not waited for: within the connect's own deadline a
+      // refused connection is tried again while the gateway starts up.
+      connection->Client().RetryRefused = true;
       Gateway = std::make_unique<LeaveProcess>();
       Gateway->StartProcess(LeaveProcess::GatewayCommandLine(Context.InstallFolder));
       return connection;

@@ -12,9 +12,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CheckTestSupport.h"
 #include "GatewayTestSupport.h"
+#include "engine/MessageStore.h"
+#include "engine/ThreadCheckMsg.h"
 #include "mail/LeaveProcess.h"
 #include "mapi/TestFiles.h"
+#include "platform/thread/LoopDispatcher.h"
 
 namespace qnf {
 namespace {
@@ -99,6 +103,40 @@ TEST(GatewayPort, CheckReachesThePop3ServerOfTheGateway) {
   }
   gateway.StopProcess();
   EXPECT_TRUE(HasLine(RecordLines(record), "quit"));
+  EXPECT_EQ(ZombieChildren(), 0);
+}
+
+// The whole road of a Hotmail/MSN account: the check starts the gateway of
+// the install folder and, without waiting for it to listen, logs in to the
+// POP3 server it serves on 127.0.0.1:52150; the stop at the end quits it.
+TEST(GatewayPort, AHotmailCheckLogsInToTheGatewayItStarted) {
+  if (PortBusy()) GTEST_SKIP() << "127.0.0.1:52150 is in use by another program";
+  test::TempDir temp{"qnf-gateway"};
+  const std::string record = temp.Path() + "/record";
+  setenv("QNF_FAKE_ORVEL_RECORD", record.c_str(), 1);
+  setenv("QNF_FAKE_ORVEL_POP3", "1", 1);
+
+  test::TempDir data{"qnf-gateway-data"};
+  MessageStore store(data.Path());
+  store.CreateTables();
+  test::TestConfig config;
+  TalqElement *account =
+      config.AddAccount("Hotmail", "2", "", "", "someone@hotmail.example", "secret", "someone@hotmail.example");
+  LoopDispatcher loop;
+  test::RecordingHost host;
+  ThreadCheckMsg thread(CheckContext{&loop, &host, &store, config.Root(), data.Path(), kFakeGatewayFolder});
+  const test::CheckOutcome outcome = test::RunCheck(loop, thread, account);
+
+  ASSERT_TRUE(outcome.Notified);
+  EXPECT_FALSE(outcome.Succeeded);  // an empty mailbox gives no summary
+  const std::vector<test::LogLine> expected = {{"", kLogBlack},
+                                               {"Check account Hotmail", kLogBlue},
+                                               {"0 Message(s)", kLogMaroon},
+                                               {"Completed", kLogBlue}};
+  EXPECT_EQ(host.Log, expected);
+  EXPECT_TRUE(HasLine(RecordLines(record), "listening"));
+  // FinishCheck stopped the gateway (before closing the session it was
+  // still serving) and reaped it.
   EXPECT_EQ(ZombieChildren(), 0);
 }
 

@@ -78,6 +78,62 @@ TEST(TcpSocket, RefusedConnectionFailsWithOneLineOfSystemText) {
   EXPECT_FALSE(socket.IsOpen());
 }
 
+// A listener on 127.0.0.1:`port`, or -1.
+int ListenOn(std::uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(TcpSocket, RetryingReachesAServerThatStartsLate) {
+  const std::uint16_t port = ScriptedServer::RefusedPort();
+  int listener = -1;
+  std::thread late([&] {
+    std::this_thread::sleep_for(300ms);
+    listener = ListenOn(port);
+  });
+  TcpSocket socket;
+  const std::string error = ThrownText([&] { socket.Connect("127.0.0.1", port, 5000ms, true); });
+  late.join();
+  EXPECT_EQ(error, "(nothing thrown)");
+  EXPECT_TRUE(socket.IsOpen());
+  socket.Close();
+  if (listener >= 0) close(listener);
+}
+
+TEST(TcpSocket, RetryingStillFailsAtItsDeadlineAndOnAStop) {
+  const std::uint16_t port = ScriptedServer::RefusedPort();
+  {
+    TcpSocket socket;
+    const auto start = Clock::now();
+    const std::string error = ThrownText([&] { socket.Connect("127.0.0.1", port, 300ms, true); });
+    EXPECT_NE(error.find("Connection refused"), std::string::npos) << error;
+    EXPECT_GE(Clock::now() - start, 200ms);
+    EXPECT_LT(Clock::now() - start, 300ms + kPrompt);
+  }
+  {
+    TcpSocket socket;
+    auto result = std::async(std::launch::async, [&] {
+      return ThrownText([&] { socket.Connect("127.0.0.1", port, 5000ms, true); });
+    });
+    std::this_thread::sleep_for(120ms);  // a few refused rounds
+    const auto stopped = Clock::now();
+    socket.Stop("QUIT");
+    ASSERT_EQ(result.wait_for(kPrompt), std::future_status::ready);
+    EXPECT_LT(Clock::now() - stopped, kPrompt);
+    EXPECT_EQ(result.get(), "Connection closed.");
+  }
+}
+
 TEST(TcpSocket, UnknownHostAndEmptyHostFail) {
   TcpSocket socket;
   EXPECT_NE(ThrownText([&] { socket.Connect("", 110, 5000ms); }), "(nothing thrown)");

@@ -52,7 +52,7 @@ void Pop3Client::Connect() {
                      " holds a line break or NUL, which POP3 cannot send.");
   }
   try {
-    socket_.Connect(Host, Port, ConnectTimeout);
+    socket_.Connect(Host, Port, ConnectTimeout, RetryRefused);
     ExpectOk(socket_.ReadLine());
     ExpectOk(Command("USER " + Username));
     ExpectOk(Command("PASS " + Password));

@@ -33,6 +33,9 @@ class Pop3Client {
   std::string Username;
   std::string Password;
   std::chrono::milliseconds ConnectTimeout{5000};
+  // Try a refused connection again until ConnectTimeout: for a local
+  // server that is started just before the connection (the gateway).
+  bool RetryRefused = false;
   std::size_t MaxMessageOctets = kMaxMessageOctets;
 
   // Connects within ConnectTimeout, requires a +OK greeting, logs in with

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/net/NetError.h"
 
@@ -59,33 +60,20 @@ void TcpSocket::Fail(const std::string &text) {
   throw NetError(text);
 }
 
-void TcpSocket::Connect(const std::string &host, std::uint16_t port,
-                        std::chrono::milliseconds limit) {
-  if (stopped_.load()) throw NetError("Connection closed.");
-  Close();
-  if (host.empty()) throw NetError("No server name was given.");
-  const Clock::time_point deadline = Clock::now() + limit;
-
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo *found = nullptr;
-  const std::string service = std::to_string(port);
-  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (rc != 0) {
-    throw NetError("Cannot find " + host + ": " +
-                   (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc)));
-  }
-
-  std::string lastError = "no address";
+// One round over the resolved addresses: the descriptor of the first that
+// accepts, or -1 with the last failure in `lastError`; `refused` tells
+// whether every address refused the connection.
+int TcpSocket::ConnectAny(addrinfo *found, Clock::time_point deadline, std::chrono::milliseconds limit,
+                          std::string &lastError, bool &refused) {
   int connected = -1;
+  refused = found != nullptr;
   for (addrinfo *ai = found; ai && connected < 0; ai = ai->ai_next) {
     if (stopped_.load() || Clock::now() >= deadline) break;
     int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                     ai->ai_protocol);
     if (fd < 0) {
       lastError = std::strerror(errno);
+      refused = false;
       continue;
     }
     int err = 0;
@@ -111,8 +99,48 @@ void TcpSocket::Connect(const std::string &host, std::uint16_t port,
       connected = fd;
     } else {
       close(fd);
+      if (err != ECONNREFUSED) refused = false;
       lastError = err == ETIMEDOUT ? "no answer within " + std::to_string(limit.count()) + " ms"
                                    : std::strerror(err);
+    }
+  }
+  return connected;
+}
+
+void TcpSocket::Connect(const std::string &host, std::uint16_t port,
+                        std::chrono::milliseconds limit, bool retryRefused) {
+  if (stopped_.load()) throw NetError("Connection closed.");
+  Close();
+  if (host.empty()) throw NetError("No server name was given.");
+  const Clock::time_point deadline = Clock::now() + limit;
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo *found = nullptr;
+  const std::string service = std::to_string(port);
+  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) {
+    throw NetError("Cannot find " + host + ": " +
+                   (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc)));
+  }
+
+  std::string lastError = "no address";
+  int connected = -1;
+  constexpr std::chrono::milliseconds kRetryPause{50};
+  for (;;) {
+    bool refused = false;
+    connected = ConnectAny(found, deadline, limit, lastError, refused);
+    if (connected >= 0 || !retryRefused || !refused || stopped_.load()) break;
+    if (Clock::now() + kRetryPause >= deadline) break;
+    // The pause ends early when Stop wakes the socket.
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (wakeFd_ < 0) {
+      std::this_thread::sleep_for(kRetryPause);
+      continue;
+    }
+    while (poll(&wake, 1, static_cast<int>(kRetryPause.count())) < 0 && errno == EINTR) {
     }
   }
   freeaddrinfo(found);

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+struct addrinfo;
+
 namespace qnf {
 
 class TcpSocket {
@@ -40,8 +42,11 @@ class TcpSocket {
   // whole attempt, all addresses together, is limited to `limit` (the
   // resolution itself is the system's). Reads and writes afterwards have no
   // time limit. Throws NetError (the system's text, the host and port)
-  // when no address accepted, and at once after a Stop.
-  void Connect(const std::string &host, std::uint16_t port, std::chrono::milliseconds limit);
+  // when no address accepted, and at once after a Stop. With
+  // `retryRefused`, a refused connection is tried again every 50 ms until
+  // the limit: for a local server that is still starting up.
+  void Connect(const std::string &host, std::uint16_t port, std::chrono::milliseconds limit,
+               bool retryRefused = false);
 
   // Connected, and neither stopped nor closed after a failure.
   bool IsOpen() const;
@@ -81,6 +86,8 @@ class TcpSocket {
 
  private:
   bool Fill(int fd, Clock::time_point deadline, bool timed);
+  int ConnectAny(addrinfo *found, Clock::time_point deadline, std::chrono::milliseconds limit,
+                 std::string &lastError, bool &refused);
   [[noreturn]] void Fail(const std::string &text);
   std::string ClosedText() const;
   bool FindLine(std::string_view &line);
