@@ -16,6 +16,7 @@
 
 #include "../ui/ConfigFileReader.h"
 #include "../ui/UiTestFolders.h"
+#include "../ui/WhenModal.h"
 #include "config/EmailAccount.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
@@ -116,36 +117,6 @@ inline bool PassTo(qnf::TfrmNewAccount &wizard, int page) {
   }
   return true;
 }
-
-// Runs `action` on the dialog of type D once one is the modal widget on
-// top, at most once while this object lives. Make it before the code that
-// opens the dialog modally. A dialog the action leaves open (a failed check
-// inside it returns early) is rejected, so the modal call always returns.
-template <typename D>
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(D &)> action) : action_(std::move(action)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  bool Ran() const { return ran_; }
-
- private:
-  void Poll() {
-    D *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    timer_.stop();
-    ran_ = true;
-    QPointer<D> open(dialog);
-    action_(*dialog);
-    if (open && open->isVisible()) open->reject();
-  }
-
-  std::function<void(D &)> action_;
-  QTimer timer_;
-  bool ran_ = false;
-};
 
 inline QStringList AccountNamesInFile(const QString &dataFolder) {
   QStringList names;

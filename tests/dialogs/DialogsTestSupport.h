@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "../ui/UiTestFolders.h"
+#include "../ui/WhenModal.h"
 #include "ui/Prompter.h"
 
 // Records every box and answers confirmations with the queued answers (No
@@ -31,36 +32,6 @@ struct Boxes {
     for (const auto &seen : Seen) texts << seen.second;
     return texts;
   }
-};
-
-// Runs `action` once on the first visible modal dialog of type D. Make it
-// before the code that opens the dialog modally. A dialog the action leaves
-// open (a failed check returns early) is rejected, so the modal call
-// always returns.
-template <typename D>
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(D &)> action) : action_(std::move(action)) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
-    timer_.start();
-  }
-  bool Ran() const { return ran_; }
-
- private:
-  void Poll() {
-    D *dialog = qobject_cast<D *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    timer_.stop();
-    ran_ = true;
-    QPointer<D> open(dialog);
-    action_(*dialog);
-    if (open && open->isVisible()) open->reject();
-  }
-
-  std::function<void(D &)> action_;
-  QTimer timer_;
-  bool ran_ = false;
 };
 
 inline QByteArray FileBytes(const QString &path) {
