@@ -13,6 +13,7 @@
 #include "ui/Artwork.h"
 #include "ui/DisplayText.h"
 #include "ui/ListBoxEntries.h"
+#include "ui/ListDialogLayout.h"
 #include "ui/TfrmNewFilter.h"
 #include "ui/WidgetNaming.h"
 
@@ -31,9 +32,6 @@ TfrmFilters::TfrmFilters(const std::string &dataFolder, QWidget *parent)
                                   this),
                        "lblFilterMsg");
   lsbFilters = Named(new QListWidget(this), "lsbFilters");
-  lsbFilters->setSelectionMode(QAbstractItemView::SingleSelection);
-  lsbFilters->setSortingEnabled(false);
-  lsbFilters->setFixedSize(300, 200);
 
   btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
   btnDelete = Named(new QPushButton(QStringLiteral("Delete"), this), "btnDelete");
@@ -44,25 +42,7 @@ TfrmFilters::TfrmFilters(const std::string &dataFolder, QWidget *parent)
   connect(btnOK, &QPushButton::clicked, this, &TfrmFilters::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmFilters::btnCancelClick);
 
-  auto *top = new QHBoxLayout;
-  top->addWidget(imgFilters, 0, Qt::AlignTop);
-  top->addWidget(lblFilterMsg, 1);
-  auto *side = new QVBoxLayout;
-  side->addWidget(btnAdd);
-  side->addWidget(btnDelete);
-  side->addStretch(1);
-  auto *middle = new QHBoxLayout;
-  middle->addWidget(lsbFilters);
-  middle->addLayout(side);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  auto *layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addLayout(middle);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  LayOutListDialog(this, {{imgFilters}, lblFilterMsg, lsbFilters, btnAdd, btnDelete, btnOK, btnCancel});
 
   FormCreate();
 }

@@ -15,6 +15,7 @@
 #include "ui/ConfigText.h"
 #include "ui/DisplayText.h"
 #include "ui/ListBoxEntries.h"
+#include "ui/ListDialogLayout.h"
 #include "ui/TfrmAddNewFriend.h"
 #include "ui/WidgetNaming.h"
 
@@ -36,9 +37,6 @@ TfrmFriendsList::TfrmFriendsList(const std::string &dataFolder, QWidget *parent)
                                 this),
                      "lblTypeMsg");
   listFriends = Named(new QListWidget(this), "listFriends");
-  listFriends->setSelectionMode(QAbstractItemView::SingleSelection);
-  listFriends->setSortingEnabled(false);
-  listFriends->setFixedSize(300, 200);
 
   btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
   btnDelete = Named(new QPushButton(QStringLiteral("Delete"), this), "btnDelete");
@@ -49,26 +47,7 @@ TfrmFriendsList::TfrmFriendsList(const std::string &dataFolder, QWidget *parent)
   connect(btnExit, &QPushButton::clicked, this, &TfrmFriendsList::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmFriendsList::btnCancelClick);
 
-  auto *top = new QHBoxLayout;
-  top->addWidget(imgFriends, 0, Qt::AlignTop);
-  top->addWidget(imgRejecting, 0, Qt::AlignTop);
-  top->addWidget(lblTypeMsg, 1);
-  auto *side = new QVBoxLayout;
-  side->addWidget(btnAdd);
-  side->addWidget(btnDelete);
-  side->addStretch(1);
-  auto *middle = new QHBoxLayout;
-  middle->addWidget(listFriends);
-  middle->addLayout(side);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnExit);
-  buttons->addWidget(btnCancel);
-  auto *layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addLayout(middle);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  LayOutListDialog(this, {{imgFriends, imgRejecting}, lblTypeMsg, listFriends, btnAdd, btnDelete, btnExit, btnCancel});
 }
 
 void TfrmFriendsList::showEvent(QShowEvent *event) {
