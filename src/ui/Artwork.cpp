@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 namespace qnf {
+
 namespace {
 
 void DrawEnvelope(QPainter &p, const QRectF &r, const QColor &paper) {

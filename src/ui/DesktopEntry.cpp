@@ -3,6 +3,7 @@
 #include <QFile>
 
 namespace qnf {
+
 namespace {
 
 QString UnescapeValue(const QString &raw) {

@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 namespace qnf {
+
 namespace {
 
 // Windows-1252 at 0x80..0x9F; the unassigned five map to the C1 control of

@@ -6,6 +6,7 @@
 #include "ui/DisplayText.h"
 
 namespace qnf {
+
 namespace {
 constexpr char kBytes[] = "qnfStoredBytes";
 constexpr char kShown[] = "qnfStoredShown";

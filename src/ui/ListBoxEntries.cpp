@@ -7,6 +7,7 @@
 #include "ui/Prompter.h"
 
 namespace qnf {
+
 namespace {
 constexpr int kEntryRole = Qt::UserRole;
 }  // namespace

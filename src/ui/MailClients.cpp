@@ -7,6 +7,7 @@
 #include "ui/DesktopEntry.h"
 
 namespace qnf {
+
 namespace {
 
 constexpr qsizetype kExpansionRoom = 259;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 namespace qnf {
+
 namespace {
 
 Prompter::Answerer &CurrentAnswerer() {

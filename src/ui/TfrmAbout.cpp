@@ -17,6 +17,7 @@
 #include "ui/WidgetNaming.h"
 
 namespace qnf {
+
 namespace {
 
 

@@ -18,6 +18,7 @@
 #include "ui/WidgetNaming.h"
 
 namespace qnf {
+
 TfrmFilters::TfrmFilters(const std::string &dataFolder, QWidget *parent)
     : QDialog(parent), listFile_(ListFilePath(dataFolder, kFiltersListFile)) {
   setObjectName(QStringLiteral("frmFilters"));

@@ -20,6 +20,7 @@
 #include "ui/WidgetNaming.h"
 
 namespace qnf {
+
 TfrmFriendsList::TfrmFriendsList(const std::string &dataFolder, QWidget *parent)
     : QDialog(parent), dataFolder_(dataFolder) {
   setObjectName(QStringLiteral("frmFriendsList"));

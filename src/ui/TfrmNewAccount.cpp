@@ -23,6 +23,7 @@
 #include "ui/WidgetNaming.h"
 
 namespace qnf {
+
 namespace {
 
 constexpr int kProfileRole = Qt::UserRole;

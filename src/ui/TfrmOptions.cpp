@@ -26,6 +26,7 @@
 #include "ui/WidgetNaming.h"
 
 namespace qnf {
+
 namespace {
 
 const QString kOtherClient = QStringLiteral("-- Other --");
