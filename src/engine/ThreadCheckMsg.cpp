@@ -261,7 +261,9 @@ void ThreadCheckMsg::Execute() {
 
 // The copy is written and flushed before the deletion, so a failed store
 // never follows a successful deletion: a message that cannot be kept is
-// not deleted, and a failed deletion leaves no file behind.
+// not deleted, and a refused deletion leaves no file behind. A deletion
+// that breaks off with an error (a stop, a dropped connection) may have
+// reached the server all the same, so its copy is kept and listed.
 void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
                                     std::int32_t &spam) {
   const std::string number = std::to_string(k);
@@ -276,7 +278,14 @@ void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
   try {
     deleted = Connection->Delete();
   } catch (...) {
-    Context.Store->DiscardSpam(pending);
+    AccountAddress = address;
+    try {
+      Synchronize([this, &pending] {
+        Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
+      });
+    } catch (const StoreError &e) {
+      Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+    }
     throw;
   }
   if (!deleted) {

@@ -365,7 +365,9 @@ TEST_F(CheckTest, AFailedDeletionStoresNothingAndTheMessageStaysExamined) {
   EXPECT_TRUE(store.LookupSeen("<1@spam.example>"));
 }
 
-TEST_F(CheckTest, ADeletionThatThrowsEndsTheAccountAndLeavesNoFile) {
+TEST_F(CheckTest, ADeletionThatBreaksOffEndsTheAccountAndKeepsTheMessage) {
+  // The server may have taken the deletion before the error: the copy is
+  // kept and listed, so the message cannot be lost.
   box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
                   Mail("Seller <deals@spam.example>", "Offer 2", "<2@spam.example>")};
   box.Deleting = FakeMailbox::DeleteMode::Throw;
@@ -373,7 +375,11 @@ TEST_F(CheckTest, ADeletionThatThrowsEndsTheAccountAndLeavesNoFile) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
   EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}}));
-  EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
+  ASSERT_EQ(host.Stored.size(), 1u);
+  EXPECT_EQ(host.Stored[0].Subject, "Offer");
+  EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
+            (std::vector<std::string>{host.Stored[0].Id + ".eml"}));
+  EXPECT_EQ(Count("MS150"), 1);
   EXPECT_EQ(box.ContentCalls, 1);
 }
 
