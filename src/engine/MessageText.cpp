@@ -57,7 +57,7 @@ std::string ToText(const MailMessage &message) {
   for (const auto &recipient : message.Recipients) {
     if (!first) text += ", ";
     first = false;
-    if (!recipient.Name.empty() && !EqualsIgnoringCase(recipient.Name, recipient.Address)) {
+    if (!recipient.Name.empty() && recipient.Name != AsciiUpper(recipient.Address)) {
       text += recipient.Name + " <" + recipient.Address + ">";
     } else if (LocalPartNeedsQuoting(recipient.Address)) {
       text += "<" + recipient.Address + ">";

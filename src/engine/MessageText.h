@@ -16,9 +16,10 @@ std::string LinesText(const std::vector<std::string> &lines);
 std::string BodyText(const MailMessage &message);
 
 // The To recipients, each in its display form, joined by ", ": a recipient
-// with a display name that differs (letter case aside) from its address is
-// written "name <address>"; any other as its address alone, in angle
-// brackets when its local part would need quoting.
+// with a display name other than its own address in upper case is written
+// "name <address>" (so also a name that repeats the address as it stands);
+// any other as its address alone, in angle brackets when its local part
+// would need quoting.
 std::string ToText(const MailMessage &message);
 
 }  // namespace qnf

@@ -34,6 +34,8 @@ TEST(MessageText, ToTextWritesEachRecipientInItsDisplayForm) {
       {{{"", "bob@home.test"}}, "bob@home.test"},
       {{{"Bob Jones", "bob@home.test"}}, "Bob Jones <bob@home.test>"},
       {{{"BOB@HOME.TEST", "bob@home.test"}}, "bob@home.test"},
+      {{{"bob@home.test", "bob@home.test"}}, "bob@home.test <bob@home.test>"},
+      {{{"Bob@Home.Test", "bob@home.test"}}, "Bob@Home.Test <bob@home.test>"},
       {{{"", "bob@home.test"}, {"", "ann@home.test"}}, "bob@home.test, ann@home.test"},
       {{{"", "bob smith@home.test"}}, "<bob smith@home.test>"},
       {{{"", "bob..x@home.test"}}, "<bob..x@home.test>"},
