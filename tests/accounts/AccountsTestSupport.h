@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../ui/ConfigFileReader.h"
+#include "../ui/PromptedBoxes.h"
 #include "../ui/UiTestFolders.h"
 #include "../ui/WhenModal.h"
 #include "config/EmailAccount.h"
@@ -30,32 +31,6 @@ class AccountFolders : public UiTestFolders {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-  }
-};
-
-// Records every box and answers confirmations with the queued answers
-// (No when none is queued).
-struct Boxes {
-  QList<QPair<qnf::Prompter::Kind, QString>> Seen;
-  QList<bool> Answers;
-  Boxes() {
-    qnf::Prompter::SetAnswerer([this](qnf::Prompter::Kind kind, const QString &text) {
-      Seen.append({kind, text});
-      return kind == qnf::Prompter::Kind::Confirm && !Answers.isEmpty() ? Answers.takeFirst() : false;
-    });
-  }
-  ~Boxes() { qnf::Prompter::SetAnswerer({}); }
-  Boxes(const Boxes &) = delete;
-  Boxes &operator=(const Boxes &) = delete;
-  QStringList Texts() const {
-    QStringList texts;
-    for (const auto &seen : Seen) texts << seen.second;
-    return texts;
-  }
-  QStringList TakeTexts() {
-    QStringList texts = Texts();
-    Seen.clear();
-    return texts;
   }
 };
 

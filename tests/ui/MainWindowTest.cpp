@@ -15,6 +15,7 @@
 
 #include "ConfigFileReader.h"
 #include "UiTestFolders.h"
+#include "PromptedBoxes.h"
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "engine/MessageStore.h"
@@ -27,25 +28,6 @@ using qnf::Prompter;
 using qnf::TfrmMain;
 
 namespace {
-
-// Records every box and answers confirmations with the queued answers
-// (No when none is queued).
-struct Boxes {
-  QList<QPair<Prompter::Kind, QString>> Seen;
-  QList<bool> Answers;
-  Boxes() {
-    Prompter::SetAnswerer([this](Prompter::Kind kind, const QString &text) {
-      Seen.append({kind, text});
-      return kind == Prompter::Kind::Confirm && !Answers.isEmpty() ? Answers.takeFirst() : false;
-    });
-  }
-  ~Boxes() { Prompter::SetAnswerer({}); }
-  QStringList Texts() const {
-    QStringList texts;
-    for (const auto &seen : Seen) texts << seen.second;
-    return texts;
-  }
-};
 
 qnf::EmailAccount Account(const std::string &description) {
   qnf::EmailAccount account;
