@@ -7,10 +7,13 @@
 #include <uuid/uuid.h>
 
 #include <cstring>
+#include <filesystem>
+#include <set>
 
 #include "engine/Mimeb64.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
+#include "platform/table/TableSwitch.h"
 
 namespace qnf {
 
@@ -43,23 +46,72 @@ std::string WriteNewFile(const std::string &path, const std::string &text) {
   return std::string();
 }
 
-// Runs `work` on MS160 opened, and leaves the component closed, without an
-// index, on the table it was on, whatever happens.
-template <typename Work>
-auto WithSeenTable(Table &table, Work work) {
-  const std::string remembered = table.TableName();
-  table.SetTableName(MessageStore::kSeenTable);
-  struct Restore {
-    Table &table;
-    const std::string &name;
-    ~Restore() {
-      table.SetIndexName("");
-      table.Close();
-      table.SetTableName(name);
+// Flushes a folder's entries (a new file's name) to the disk.
+std::string FlushFolder(const std::string &folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Reason(errno);
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return error ? Reason(error) : std::string();
+}
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The whole content of a regular file; false when it cannot be read.
+bool ReadFile(const std::string &path, std::string &text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  text.clear();
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
     }
-  } restore{table, remembered};
-  table.Open();
-  return work(table);
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Whether `name` is an identifier as NewMessageId makes them: only such
+// names in the message folder are the store's own.
+bool IsMessageId(const std::string &name) {
+  if (name.size() != 36) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The list row of a stored copy.
+StoredMessage RowOf(const std::string &id, const MailMessage &message, std::uint64_t size,
+                    const std::string &accountAddress) {
+  StoredMessage row;
+  row.Id = id;
+  row.From = DecodeHeader(message.HeaderValue("From"));
+  row.Subject = DecodeHeader(message.Subject);
+  row.Date = message.Date;
+  row.Size = MessageStore::FormatSize(size);
+  row.To = accountAddress;
+  return row;
 }
 
 }  // namespace
@@ -77,6 +129,10 @@ std::string MessageStore::MessageFolder() const {
 
 std::string MessageStore::MessageFilePath(const std::string &id) const {
   return MessageFolder() + "/" + id + kMessageFileExtension;
+}
+
+std::string MessageStore::PendingFilePath(const std::string &id) const {
+  return MessageFolder() + "/" + id + kPendingFileExtension;
 }
 
 std::vector<FieldDef> MessageStore::InterceptedFields() {
@@ -117,70 +173,214 @@ void MessageStore::CreateTables() {
     table_.IndexDefs = SeenIndexes();
     table_.CreateTable();
   }
+  journal_.CreateTable();
 }
 
 bool MessageStore::LookupSeen(const std::string &msgId) {
   const std::string key = TruncateText(msgId, kTextFieldSize);
-  return WithSeenTable(table_, [&](Table &table) {
-    table.SetIndexName("byMsgID");
-    return table.FindKey(key);
-  });
+  TableSwitch use(table_, kSeenTable);
+  table_.SetIndexName("byMsgID");
+  return table_.FindKey(key);
 }
 
 void MessageStore::RecordSeen(const std::string &msgId) {
   const std::string key = TruncateText(msgId, kTextFieldSize);
-  WithSeenTable(table_, [&](Table &table) {
-    table.Append({key});
-    return 0;
-  });
+  TableSwitch use(table_, kSeenTable);
+  table_.Append({key});
 }
 
-MessageStore::PendingMessage MessageStore::PrepareSpam(const MailMessage &message) {
+void MessageStore::ForgetSeen(const std::string &msgId) {
+  const std::string key = TruncateText(msgId, kTextFieldSize);
+  TableSwitch use(table_, kSeenTable, true);
+  table_.SetIndexName("byMsgID");
+  while (table_.FindKey(key)) table_.Delete();
+}
+
+MessageStore::PendingMessage MessageStore::BeginSpam(const std::string &msgId,
+                                                     const std::string &accountAddress,
+                                                     const std::string &text) {
+  const std::string key = TruncateText(msgId, kTextFieldSize);
   PendingMessage pending;
+  if (!key.empty()) {
+    // A copy left by a deletion that was never confirmed is this very
+    // message only when its octets are the same (spam often repeats a
+    // Message-Id).
+    for (const DeletionJournal::Entry &entry : journal_.Find(key, DeletionJournal::kReleased)) {
+      std::string stored;
+      if (!ReadFile(MessageFilePath(entry.Id), stored) || stored != text || !HasRecord(entry.Id))
+        continue;
+      journal_.SetState(entry.Id, DeletionJournal::kDeleting);
+      pending.Id = entry.Id;
+      pending.Reused = true;
+      return pending;
+    }
+  }
   pending.Id = NewMessageId();
-  pending.TempPath = MessageFolder() + "/" + pending.Id + kPendingFileExtension;
-  const std::string failure = WriteNewFile(pending.TempPath, message.SaveToString());
+  pending.TempPath = PendingFilePath(pending.Id);
+  journal_.Add({pending.Id, key, accountAddress, DeletionJournal::kDeleting});
+  return pending;
+}
+
+void MessageStore::WritePending(const PendingMessage &pending, const std::string &text) const {
+  if (pending.Reused) return;
+  std::string failure = WriteNewFile(pending.TempPath, text);
+  if (failure.empty()) {
+    failure = FlushFolder(MessageFolder());
+    if (!failure.empty()) ::unlink(pending.TempPath.c_str());
+  }
   if (!failure.empty())
     throw StoreError("Cannot write the message file " + pending.TempPath + ": " + failure);
+}
+
+MessageStore::PendingMessage MessageStore::PrepareSpam(const MailMessage &message,
+                                                       const std::string &accountAddress) {
+  const std::string text = message.SaveToString();
+  PendingMessage pending = BeginSpam(message.MsgId, accountAddress, text);
+  try {
+    WritePending(pending, text);
+  } catch (const StoreError &) {
+    try {
+      journal_.Remove({pending.Id});
+    } catch (const TableError &) {
+    }
+    throw;
+  }
   return pending;
+}
+
+bool MessageStore::HasRecord(const std::string &id) {
+  TableSwitch use(table_, kInterceptedTable);
+  table_.SetIndexName("byStrID");
+  return table_.FindKey(id);
+}
+
+void MessageStore::AppendRecord(const StoredMessage &row) {
+  TableSwitch use(table_, kInterceptedTable);
+  table_.Append({row.Id, TruncateText(row.From, kTextFieldSize),
+                 TruncateText(row.Subject, kTextFieldSize), row.Date, row.Size, row.To});
 }
 
 StoredMessage MessageStore::CommitSpam(const PendingMessage &pending, const MailMessage &message,
                                        const std::string &accountAddress, CheckHost *host) {
   const std::string path = MessageFilePath(pending.Id);
+  if (pending.Reused) {
+    TableSwitch use(table_, kInterceptedTable);
+    table_.SetIndexName("byStrID");
+    if (!table_.FindKey(pending.Id))
+      throw StoreError("The stored copy " + path + " has lost its record");
+    return ReadRecord(table_);
+  }
   if (::rename(pending.TempPath.c_str(), path.c_str()) != 0)
     throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
                      " (the message stays in " + pending.TempPath + ")");
   // The rename is not flushed to the disk: the content already is, so a
   // crash of the system can at worst leave the message under its
-  // temporary name.
+  // temporary name, which Reconcile finishes.
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
     throw StoreError("Cannot read the size of " + path + ": " + Reason(errno));
 
-  StoredMessage row;
-  row.Id = pending.Id;
-  row.From = DecodeHeader(message.HeaderValue("From"));
-  row.Subject = DecodeHeader(message.Subject);
-  row.Date = message.Date;
-  row.Size = FormatSize(static_cast<std::uint64_t>(info.st_size));
-  row.To = accountAddress;
+  const StoredMessage row =
+      RowOf(pending.Id, message, static_cast<std::uint64_t>(info.st_size), accountAddress);
   if (host) host->MessageStored(row);
-
-  table_.Close();
-  table_.SetTableName(kInterceptedTable);
-  table_.Open();
-  struct CloseTable {
-    Table &table;
-    ~CloseTable() { table.Close(); }
-  } close{table_};
-  table_.Append({row.Id, TruncateText(row.From, kTextFieldSize),
-                 TruncateText(row.Subject, kTextFieldSize), row.Date, row.Size, row.To});
+  AppendRecord(row);
   return row;
 }
 
-void MessageStore::DiscardSpam(const PendingMessage &pending) noexcept {
+void MessageStore::DiscardSpam(const PendingMessage &pending) {
+  if (pending.Reused) {
+    journal_.SetState(pending.Id, DeletionJournal::kReleased);
+    return;
+  }
   if (!pending.TempPath.empty()) ::unlink(pending.TempPath.c_str());
+  journal_.Remove({pending.Id});
+}
+
+void MessageStore::AbandonSpam(const PendingMessage &pending, const std::string &msgId) {
+  if (!msgId.empty()) ForgetSeen(msgId);
+  if (pending.Id.empty()) return;
+  if (pending.Reused)
+    journal_.SetState(pending.Id, DeletionJournal::kReleased);
+  else
+    journal_.Remove({pending.Id});
+}
+
+void MessageStore::ConfirmDeletions(const std::vector<std::string> &ids) { journal_.Remove(ids); }
+
+bool MessageStore::FinishCopy(const std::string &id, const std::string &to, CheckHost *host,
+                              Reconciliation &result) {
+  const std::string temp = PendingFilePath(id);
+  const std::string path = MessageFilePath(id);
+  if (Exists(temp)) {
+    if (Exists(path)) {
+      ::unlink(temp.c_str());
+    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+      throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
+                       " (the message stays in " + temp + ")");
+    }
+  }
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (HasRecord(id)) return true;
+  MailMessage message;
+  if (!message.LoadFromFile(path))
+    throw StoreError("Cannot read the message file " + path + ": " + Reason(errno));
+  const StoredMessage row = RowOf(id, message, static_cast<std::uint64_t>(info.st_size), to);
+  AppendRecord(row);
+  if (host) host->MessageStored(row);
+  ++result.Recovered;
+  return true;
+}
+
+MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
+  Reconciliation result;
+  std::set<std::string> journaled;
+  for (const DeletionJournal::Entry &entry : journal_.All()) {
+    journaled.insert(entry.Id);
+    if (entry.State == DeletionJournal::kDeleting) {
+      const bool listed = FinishCopy(entry.Id, entry.To, host, result);
+      if (!entry.MsgId.empty()) ForgetSeen(entry.MsgId);
+      ++result.Released;
+      if (listed)
+        journal_.SetState(entry.Id, DeletionJournal::kReleased);
+      else
+        journal_.Remove({entry.Id});
+    } else if (!Exists(MessageFilePath(entry.Id)) || !HasRecord(entry.Id)) {
+      // Deleted or cleared by the user since: nothing left to reuse.
+      journal_.Remove({entry.Id});
+    }
+  }
+  // Temporary copies that no entry names (their entry was lost): a
+  // deletion was on its way, so they are treated as unconfirmed too.
+  std::vector<std::string> strays;
+  std::error_code error;
+  std::filesystem::directory_iterator item(MessageFolder(), error), end;
+  for (; !error && item != end; item.increment(error)) {
+    const std::string stem = item->path().stem().string();
+    if (item->path().extension() == kPendingFileExtension && IsMessageId(stem) &&
+        !journaled.count(stem))
+      strays.push_back(stem);
+  }
+  for (const std::string &id : strays) {
+    if (!FinishCopy(id, std::string(), host, result)) continue;
+    MailMessage message;
+    if (!message.LoadFromFile(MessageFilePath(id))) continue;
+    const std::string key = TruncateText(message.MsgId, kTextFieldSize);
+    if (!key.empty()) ForgetSeen(key);
+    journal_.Add({id, key, std::string(), DeletionJournal::kReleased});
+    ++result.Released;
+  }
+  return result;
+}
+
+std::string MessageStore::RecoveredLine(const Reconciliation &found) {
+  if (found.Recovered <= 0) return std::string();
+  return std::to_string(found.Recovered) +
+         " intercepted message(s) recovered from an interrupted check.";
+}
+
+std::string MessageStore::FailedReconcileLine(const std::string &reason) {
+  return "The message store could not be put in order.[" + reason + "]";
 }
 
 std::string MessageStore::NewMessageId() {

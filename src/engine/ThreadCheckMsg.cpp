@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <exception>
 #include <stdexcept>
 
 #include "engine/LanguageVerdict.h"
@@ -151,9 +152,18 @@ void ThreadCheckMsg::Execute() {
   ShowStatus("Checking " + description);
   Log("", kBlack);
   Log("Check account " + description, kBlue);
+  if (!ReconcileStore()) return;
 
   {
-    std::unique_ptr<MailConnection> connection = CreateConnection(serverType);
+    std::unique_ptr<MailConnection> connection;
+    try {
+      connection = CreateConnection(serverType);
+    } catch (const std::invalid_argument &e) {
+      // A setting of the account that no connection can be made from (a
+      // port that is not a number or out of range).
+      Log(e.what(), kRed);
+      return;
+    }
     if (!connection) return;
     std::lock_guard<std::mutex> lock(ConnectionLock);
     Connection = std::move(connection);
@@ -183,124 +193,205 @@ void ThreadCheckMsg::Execute() {
   Synchronize([this] { SetProgressMax(); });
 
   const std::atomic<bool> &terminated = TerminateFlag();
-  // 64 bits, so that the count's largest value cannot wrap the counter.
-  for (std::int64_t k = 1; k <= total && !Terminated(); ++k) {
-    const std::string number = std::to_string(k);
-    Synchronize([this] { StepProgress(); });
-    Verdict verdict = vdUndecided;
-    Message->Clear();
-    Connection->Next();
-    if (Terminated()) break;
-
-    ShowStep("Get headers of message " + number);
-    if (!Connection->RetrieveHeader(*Message)) {
-      ++failed;
-      Log("Message (" + number + ") getting header failed.[" + Connection->LastError + "]", kRed);
-      continue;
+  bool lost = false;
+  // A failed message step: one red line. On a connection that is gone no
+  // later message can be fetched either, so the account ends there.
+  auto stepFailed = [&](const std::string &line) {
+    if (!Terminated() && Connection->ConnectionLost()) {
+      Log(line + " The connection to the server is lost; the other messages were not checked.",
+          kRed);
+      lost = true;
+    } else {
+      Log(line, kRed);
     }
-    if (Terminated()) break;
-    if (!Message->MsgId.empty()) {
-      const std::string msgId = Message->MsgId;
-      Synchronize([this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
-      if (AlreadySeen) {
+  };
+  // Whatever ends the loop (also an error), the deletions made so far are
+  // committed or reported as unconfirmed before the account ends.
+  std::exception_ptr ended;
+  try {
+    // 64 bits, so that the count's largest value cannot wrap the counter.
+    for (std::int64_t k = 1; k <= total && !Terminated() && !lost; ++k) {
+      const std::string number = std::to_string(k);
+      Synchronize([this] { StepProgress(); });
+      Verdict verdict = vdUndecided;
+      Message->Clear();
+      Connection->Next();
+      if (Terminated()) break;
+
+      ShowStep("Get headers of message " + number);
+      if (!Connection->RetrieveHeader(*Message)) {
+        ++failed;
+        stepFailed("Message (" + number + ") getting header failed.[" + Connection->LastError + "]");
+        continue;
+      }
+      if (Terminated()) break;
+      if (!Message->MsgId.empty()) {
+        const std::string msgId = Message->MsgId;
+        Synchronize([this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
+        if (AlreadySeen) {
+          ++skipped;
+          continue;
+        }
+      }
+      Message->Clear();
+      if (Terminated()) break;
+
+      ShowStep("Get size info of message " + number);
+      const std::int64_t size = Connection->MessageSize();
+      if (size < 0) {
+        stepFailed("Message (" + number + ") getting size failed.[" + Connection->LastError + "]");
+        ++failed;
+        continue;
+      }
+      if (sizeLimit > 0 && size > std::int64_t(sizeLimit) * 1024) {
         ++skipped;
         continue;
       }
-    }
-    Message->Clear();
-    if (Terminated()) break;
-
-    ShowStep("Get size info of message " + number);
-    const std::int64_t size = Connection->MessageSize();
-    if (size < 0) {
-      Log("Message (" + number + ") getting size failed.[" + Connection->LastError + "]", kRed);
-      ++failed;
-      continue;
-    }
-    if (sizeLimit > 0 && size > std::int64_t(sizeLimit) * 1024) {
-      ++skipped;
-      continue;
-    }
-    if (Terminated()) break;
-
-    ShowStep("Get content of message " + number);
-    if (!Connection->Retrieve(*Message)) {
-      ++failed;
-      Log("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]", kRed);
-      continue;
-    }
-    // The rules read the raw header lines; the subject shown and stored
-    // stays empty.
-    if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
-    if (Terminated()) break;
-    if (!Message->MsgId.empty()) {
-      const std::string msgId = Message->MsgId;
-      Synchronize([this, &msgId] { Context.Store->RecordSeen(msgId); });
-    }
-    if (Terminated()) break;
-
-    ShowStep("Analyze message " + number);
-    verdict = ListVerdict(*Message, Friends, Rejecting);
-    if (verdict == vdKeep) continue;
-    if (verdict != vdSpam) {
       if (Terminated()) break;
-      verdict = LanguageVerdict(*Message, languageRules);
+
+      ShowStep("Get content of message " + number);
+      if (!Connection->Retrieve(*Message)) {
+        ++failed;
+        stepFailed("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]");
+        continue;
+      }
+      // The rules read the raw header lines; the subject shown and stored
+      // stays empty.
+      if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
+      if (Terminated()) break;
+      if (!Message->MsgId.empty()) {
+        const std::string msgId = Message->MsgId;
+        Synchronize([this, &msgId] { Context.Store->RecordSeen(msgId); });
+      }
+      if (Terminated()) break;
+
+      ShowStep("Analyze message " + number);
+      verdict = ListVerdict(*Message, Friends, Rejecting);
+      if (verdict == vdKeep) continue;
       if (verdict != vdSpam) {
         if (Terminated()) break;
-        verdict = ScoreVerdict(*Message, Filters, address, terminated);
+        verdict = LanguageVerdict(*Message, languageRules);
+        if (verdict != vdSpam) {
+          if (Terminated()) break;
+          verdict = ScoreVerdict(*Message, Filters, address, terminated);
+        }
       }
+      if (verdict == vdSpam) DeleteAndStore(k, address, spam);
     }
-    if (verdict == vdSpam) DeleteAndStore(k, address, spam);
+  } catch (...) {
+    ended = std::current_exception();
   }
 
+  const bool confirmed = EndSession();
+  if (ended) std::rethrow_exception(ended);
+  if (lost || !confirmed) return;
   Log(std::to_string(spam) + " spam, " + std::to_string(skipped) + " skipped, " +
           std::to_string(failed) + " failed.",
       kMaroon);
   Succeeded_.store(true);
 }
 
+bool ThreadCheckMsg::ReconcileStore() {
+  MessageStore::Reconciliation found;
+  try {
+    Synchronize([this, &found] { found = Context.Store->Reconcile(Context.Host); });
+  } catch (const std::exception &e) {
+    // Nothing is deleted while the store cannot keep what it holds.
+    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    return false;
+  }
+  const std::string recovered = MessageStore::RecoveredLine(found);
+  if (!recovered.empty()) Log(recovered, kMaroon);
+  return true;
+}
+
+bool ThreadCheckMsg::EndSession() {
+  if (Unconfirmed.empty()) return true;
+  const bool confirmed = Connection->CommitDeletions();
+  if (confirmed) {
+    try {
+      Synchronize([this] { Context.Store->ConfirmDeletions(Unconfirmed); });
+    } catch (const std::exception &) {
+      // The entries stay: the messages are looked at once more, and a copy
+      // already stored is used again for them.
+    }
+    Unconfirmed.clear();
+    return true;
+  }
+  Log("The server did not confirm the deletion of " + std::to_string(Unconfirmed.size()) +
+          " message(s); they stay listed and are examined again at the next check.",
+      kRed);
+  Unconfirmed.clear();
+  return false;
+}
+
 // The copy is written and flushed before the deletion, so a failed store
 // never follows a successful deletion: a message that cannot be kept is
 // not deleted, and a refused deletion leaves no file behind. A deletion
 // that breaks off with an error (a stop, a dropped connection) may have
-// reached the server all the same, so its copy is kept and listed.
+// reached the server all the same, so its copy is kept and listed. Every
+// deletion stays journaled until the server confirms it (EndSession).
 void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
                                     std::int32_t &spam) {
   const std::string number = std::to_string(k);
+  const std::string msgId = Message->MsgId;
+  const std::string text = Message->SaveToString();
+  AccountAddress = address;
   MessageStore::PendingMessage pending;
-  try {
-    pending = Context.Store->PrepareSpam(*Message);
-  } catch (const StoreError &e) {
+  auto storingFailed = [&](const std::exception &e) {
     Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+  };
+  // Nothing is deleted then; the message is examined again next time.
+  auto abandon = [&] {
+    try {
+      Synchronize([this, &pending, &msgId] { Context.Store->AbandonSpam(pending, msgId); });
+    } catch (const std::exception &) {
+      // A journal entry left behind is reconciled before the next check.
+    }
+  };
+  try {
+    Synchronize([this, &pending, &msgId, &text] {
+      pending = Context.Store->BeginSpam(msgId, AccountAddress, text);
+    });
+    Context.Store->WritePending(pending, text);
+  } catch (const std::exception &e) {
+    storingFailed(e);
+    abandon();
     throw;
   }
+  auto commit = [&] {
+    Synchronize([this, &pending] {
+      Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
+    });
+  };
   bool deleted = false;
   try {
     deleted = Connection->Delete();
-  } catch (...) {
-    AccountAddress = address;
+  } catch (const std::exception &e) {
+    // Its journal entry stays whatever the session's end confirms.
+    Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kRed);
     try {
-      Synchronize([this, &pending] {
-        Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
-      });
-    } catch (const StoreError &e) {
-      Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+      commit();
+    } catch (const std::exception &failure) {
+      storingFailed(failure);
     }
     throw;
   }
   if (!deleted) {
-    Context.Store->DiscardSpam(pending);
+    try {
+      Synchronize([this, &pending] { Context.Store->DiscardSpam(pending); });
+    } catch (const std::exception &) {
+      // The journal entry is reconciled before the next check.
+    }
     Log("1 Message deleting failed", kRed);
     return;
   }
   ++spam;
-  AccountAddress = address;
+  Unconfirmed.push_back(pending.Id);
   try {
-    Synchronize([this, &pending] {
-      Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
-    });
-  } catch (const StoreError &e) {
-    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+    commit();
+  } catch (const std::exception &e) {
+    storingFailed(e);
     throw;
   }
 }

@@ -100,6 +100,12 @@ class ThreadCheckMsg : public WorkerThread {
   void ShowStep(const std::string &text);
   // Deletes the spam message k on the server, with its copy written first.
   void DeleteAndStore(std::int64_t k, const std::string &address, std::int32_t &spam);
+  // Finishes what an interrupted check left in the store; false (with a red
+  // line) when the store cannot be put in order.
+  bool ReconcileStore();
+  // After the message loop: has the session's deletions committed; false
+  // (with a red line) when the server did not confirm them.
+  bool EndSession();
 
   CheckContext Context;
   std::string StatusText;
@@ -115,6 +121,9 @@ class ThreadCheckMsg : public WorkerThread {
   TalqDocument GatewayAccount;  // the account as the gateway's connection reads it
   std::unique_ptr<MailConnection> Connection;
   std::unique_ptr<MailMessage> Message;
+  // Copies of the messages deleted in this session, whose deletions the
+  // server has yet to confirm.
+  std::vector<std::string> Unconfirmed;
   std::atomic<bool> Succeeded_{false};
   bool Finished_ = false;
   qnf::LogColour LogColour;

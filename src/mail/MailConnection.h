@@ -36,6 +36,18 @@ class MailConnection {
   virtual void Next() = 0;
   virtual bool Delete() = 0;                               // throws on failure
 
+  // Whether the connection to the mailbox broke after it was made (closed
+  // by the server, reset, ...) otherwise than by a Disconnect: every later
+  // operation would fail the same way. False for a store that is not
+  // reached over a network.
+  virtual bool ConnectionLost() const { return false; }
+  // Checking thread, after the last Delete of a session: makes the server
+  // commit the deletions of the session when they are not committed one by
+  // one, and tells whether they are known to have taken effect. The
+  // session may be closed afterwards. True where each Delete that returned
+  // true took effect by itself.
+  virtual bool CommitDeletions() { return true; }
+
   // Text of the last failure, one line; a later success does not clear it.
   std::string LastError;
 

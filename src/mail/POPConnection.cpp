@@ -48,6 +48,11 @@ std::int64_t POPConnection::MessageSize() {
                       [&] { return client_->MessageSize(MessageNumber); });
 }
 
+bool POPConnection::CommitSession() {
+  SessionEnded();
+  return client_->QuitAndConfirm();
+}
+
 bool POPConnection::Delete() {
   std::lock_guard<std::mutex> lock(operation_);
   client_->Delete(MessageNumber);

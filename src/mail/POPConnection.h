@@ -5,7 +5,8 @@
 // Exchanges: Connect = greeting, USER, PASS; MessageCount = STAT;
 // RetrieveHeader = TOP n 0; Retrieve = RETR n; MessageSize = LIST n;
 // Delete = DELE n; Disconnect = QUIT (its reply not read) and close. The
-// deletions take effect at that QUIT.
+// deletions take effect at a QUIT: CommitDeletions sends it and waits for
+// the server's +OK, without which none of them is known to have been made.
 //
 // Threads: the checking thread runs every operation. Disconnect may also
 // come from the user-interface thread while an operation is blocked: it
@@ -45,6 +46,7 @@ class POPConnection : public ProtocolConnection {
   bool SessionOpen() const override { return client_->Connected(); }
   void CloseSession() override { client_->Quit(); }
   void StopSession() override { client_->Stop(); }
+  bool CommitSession() override;
 
   std::unique_ptr<Pop3Client> client_;
 };

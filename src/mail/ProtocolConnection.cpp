@@ -10,8 +10,9 @@ namespace qnf {
 
 bool ProtocolConnection::Connect() {
   std::lock_guard<std::mutex> lock(operation_);
+  opened_.store(false);
   CloseSession();
-  return CatchFailure(LastError, false, [&] {
+  const bool connected = CatchFailure(LastError, false, [&] {
     try {
       OpenSession();
     } catch (...) {
@@ -20,16 +21,29 @@ bool ProtocolConnection::Connect() {
     }
     return SessionOpen();
   });
+  opened_.store(connected);
+  return connected;
 }
 
 void ProtocolConnection::Disconnect() {
   std::unique_lock<std::mutex> lock(operation_, std::try_to_lock);
   if (!lock.owns_lock()) {
     // An operation is blocked on the checking thread: make it fail now.
+    stopped_.store(true);
     StopSession();
     return;
   }
+  opened_.store(false);
   CloseSession();
+}
+
+bool ProtocolConnection::CommitDeletions() {
+  std::lock_guard<std::mutex> lock(operation_);
+  return CommitSession();
+}
+
+bool ProtocolConnection::ConnectionLost() const {
+  return opened_.load() && !stopped_.load() && !SessionOpen();
 }
 
 void ProtocolConnection::Next() {

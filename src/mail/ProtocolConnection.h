@@ -9,6 +9,7 @@
 // connection shut down) instead of ending it in the normal way; the two
 // threads thus never talk to the server at the same time.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -21,6 +22,11 @@ class ProtocolConnection : public MailConnection {
   bool Connect() override;
   void Disconnect() override;
   void Next() override;
+  // The session was opened and its transport is gone since, not by a
+  // Disconnect or a stop.
+  bool ConnectionLost() const override;
+  // Runs CommitSession under the operation lock.
+  bool CommitDeletions() override;
 
   // Number of the current message on the server; 0 after construction,
   // raised by Next only (never reset, not even by Connect).
@@ -36,11 +42,22 @@ class ProtocolConnection : public MailConnection {
   virtual void CloseSession() = 0;
   // From another thread during a blocked operation; never throws.
   virtual void StopSession() = 0;
+  // Makes the server commit the session's deletions when it only does so
+  // at the session's end, closing the session then; true when they are
+  // known to have taken effect. By default each deletion took effect by
+  // itself. Never throws.
+  virtual bool CommitSession() { return true; }
+  // For CommitSession: the session is over on purpose.
+  void SessionEnded() { opened_.store(false); }
 
   // A message count as MessageCount returns it; throws when it does not fit.
   static std::int32_t CountOf(std::int64_t count);
 
   std::mutex operation_;
+
+ private:
+  std::atomic<bool> opened_{false};   // a session was opened and not closed on purpose
+  std::atomic<bool> stopped_{false};  // a Disconnect stopped the session
 };
 
 }  // namespace qnf

@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include "config/OptionsValues.h"
+#include "engine/ThreadCheckMsg.h"
 #include "platform/os/FileVersion.h"
 #include "ui/Artwork.h"
 #include "ui/AutostartEntry.h"
@@ -506,11 +507,24 @@ void TfrmMain::PrepareMessageStore() {
   // More than 2000 intercepted messages: the list starts afresh. The seen
   // identifiers stay, and so do the message files.
   if (count > kMaxListedMessages) table.EmptyTable();
+  ReconcileMessageStore();
 
   table.Open();
   lblSpamCount->setText(QString::number(table.RecordCount()));
   for (bool more = table.First(); more; more = table.Next())
     AddMessageRow(MessageStore::ReadRecord(table));
+}
+
+// What a check cut short left in the store (a copy under its temporary
+// name, a copy without its record, deletions never confirmed) is put in
+// order before the list is filled; the log tells what was found.
+void TfrmMain::ReconcileMessageStore() {
+  try {
+    const std::string recovered = MessageStore::RecoveredLine(store_.Reconcile(nullptr));
+    if (!recovered.empty()) AppendLog(ThreadCheckMsg::TimedLine(recovered), kLogMaroon);
+  } catch (const std::exception &e) {
+    AppendLog(ThreadCheckMsg::TimedLine(MessageStore::FailedReconcileLine(e.what())), kLogRed);
+  }
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event) {

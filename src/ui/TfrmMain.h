@@ -138,6 +138,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void FormShow();
   void FormClose();
   void PrepareMessageStore();
+  void ReconcileMessageStore();
   void WriteInstalledDirectory();
   void ApplyTimerInterval(const std::string &interval);
   void ApplyAutostart(bool wanted);

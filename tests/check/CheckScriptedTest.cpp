@@ -1,6 +1,6 @@
-// An account check against a scripted POP3 server that drops the
-// connection in the middle of a message: the message fails with its line,
-// the rest fail the same way, the summary follows, and nothing is deleted.
+// Account checks against scripted POP3 servers for what a real server does
+// not do on purpose: a connection dropped in the middle of a message, and
+// the gateway program of a Hotmail/MSN account.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,7 +25,7 @@ namespace {
 
 using qnf::test::LogLine;
 
-TEST(CheckScripted, AConnectionDroppedMidMessageFailsTheRestAndDeletesNothing) {
+TEST(CheckScripted, AConnectionDroppedMidMessageEndsTheAccountAtOnceAndDeletesNothing) {
   const std::string clean =
       "From: Bob <bob@work.example>\r\nTo: me@example.org\r\nSubject: Minutes\r\n"
       "Message-Id: <clean-1@work.example>\r\n";
@@ -60,16 +60,18 @@ TEST(CheckScripted, AConnectionDroppedMidMessageFailsTheRestAndDeletesNothing) {
   qnf::ThreadCheckMsg thread(context);
   const auto outcome = qnf::test::RunCheck(loop, thread, account);
   EXPECT_EQ(server.Mismatch(), "");
-  EXPECT_TRUE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
   EXPECT_TRUE(host.Faults.empty());
 
-  ASSERT_EQ(host.Log.size(), 8u);
+  // One red line for the lost connection; message 3 is not tried, and no
+  // summary claims the account was checked.
+  ASSERT_EQ(host.Log.size(), 6u);
   EXPECT_EQ(host.Log[2], (LogLine{"3 Message(s)", qnf::kLogMaroon}));
   EXPECT_EQ(host.Log[4].Colour, qnf::kLogRed);
   EXPECT_EQ(host.Log[4].Text.rfind("Message (2) getting mail failed.[", 0), 0u) << host.Log[4].Text;
-  EXPECT_EQ(host.Log[5].Colour, qnf::kLogRed);
-  EXPECT_EQ(host.Log[5].Text.rfind("Message (3) getting header failed.[", 0), 0u) << host.Log[5].Text;
-  EXPECT_EQ(host.Log[6], (LogLine{"0 spam, 0 skipped, 2 failed.", qnf::kLogMaroon}));
+  EXPECT_NE(host.Log[4].Text.find("connection to the server is lost"), std::string::npos)
+      << host.Log[4].Text;
   EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
 
   for (const std::string &line : server.ReceivedLines())

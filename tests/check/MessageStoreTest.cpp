@@ -230,13 +230,13 @@ TEST_F(MessageStoreTest, AFailedAppendKeepsTheFileAndTheRow) {
   const MailMessage message = Message(kSpam);
   store.DbTable().SetDatabaseFolder(folder.Path());
   store.DbTable().SetLockWait(50);
+  const MessageStore::PendingMessage pending = store.PrepareSpam(message);
   Table holder;
   holder.SetDatabaseFolder(folder.Path());
   holder.SetTableName("MS150");
   holder.Open(true);  // another writer holds the database
 
   qnf::test::RecordingHost host;
-  const MessageStore::PendingMessage pending = store.PrepareSpam(message);
   EXPECT_THROW(store.CommitSpam(pending, message, "a@b", &host), TableError);
   holder.Close();
   ExpectResting();

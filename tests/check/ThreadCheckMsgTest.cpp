@@ -374,7 +374,9 @@ TEST_F(CheckTest, ADeletionThatBreaksOffEndsTheAccountAndKeepsTheMessage) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}}));
+  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"Message (1) deleting failed.[-ERR no such message]", kRed}}));
   ASSERT_EQ(host.Stored.size(), 1u);
   EXPECT_EQ(host.Stored[0].Subject, "Offer");
   EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),

@@ -183,6 +183,11 @@ sqlite3 *Table::Database() {
   return db_;
 }
 
+void Table::SetFullSync(bool on) {
+  if (exclusive_) throw TableError(Fail("the flushing of commits cannot change inside a transaction"));
+  Exec(on ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+}
+
 void Table::CloseDatabase() noexcept {
   for (auto &entry : statements_) sqlite3_finalize(entry.second.stmt);
   statements_.clear();

@@ -67,6 +67,11 @@ class Table {
   // How long a call waits for another connection's lock before it fails
   // (5000 ms unless set); applies from the next opening of the database.
   void SetLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }
+  // With `on`, every commit from now on is flushed to the disk before it
+  // returns, so that it survives a power loss too (by default a commit
+  // survives a crash of the program, not of the system). Not while an
+  // exclusive opening is in progress.
+  void SetFullSync(bool on);
 
   // Only while closed. A name is letters, digits and "_", not starting with
   // a digit, at most 64 long; anything else throws.
