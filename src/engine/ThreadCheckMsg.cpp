@@ -387,13 +387,15 @@ void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
     return;
   }
   ++spam;
-  Unconfirmed.push_back(pending.Id);
   try {
     commit();
   } catch (const std::exception &e) {
+    // The copy is not listed yet: its journal entry must stay until the
+    // store has finished it, whatever the server confirms.
     storingFailed(e);
     throw;
   }
+  Unconfirmed.push_back(pending.Id);
 }
 
 void ThreadCheckMsg::StopCheck() {

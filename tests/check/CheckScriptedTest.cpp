@@ -81,6 +81,81 @@ TEST(CheckScripted, AConnectionDroppedMidMessageEndsTheAccountAtOnceAndDeletesNo
   EXPECT_FALSE(store.LookupSeen("<spam-2@spam.example>"));  // examined again next time
 }
 
+// A POP3 session whose QUIT goes unanswered (the connection drops): its
+// deletion is not known to have taken effect. The account fails with a
+// line that says so; the next check, against a server that still holds
+// the message, deletes it again and lists it once.
+TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
+  const std::string spam =
+      "From: Mallory <mallory@spam.example>\r\nTo: me@example.org\r\nSubject: Offer\r\n"
+      "Message-Id: <quit-1@spam.example>\r\n";
+  const std::string ham =
+      "From: Bob <bob@work.example>\r\nTo: me@example.org\r\nSubject: Minutes\r\n"
+      "Message-Id: <quit-2@work.example>\r\n";
+  const std::vector<std::string> login = {"S: +OK ready", "C: USER alice", "S: +OK",
+                                          "C: PASS secret", "S: +OK logged in",
+                                          "C: STAT",        "S: +OK 2 600"};
+  auto fetch = [](int n, const std::string &header) {
+    const std::string k = std::to_string(n);
+    return std::vector<std::string>{"C: TOP " + k + " 0", "R: +OK\r\n" + header + "\r\n.\r\n",
+                                    "C: LIST " + k,       "S: +OK " + k + " 300",
+                                    "C: RETR " + k,       "R: +OK\r\n" + header + "\r\nBody.\r\n.\r\n"};
+  };
+  auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+
+  qnf::test::TempDir folder("qnf-check");
+  qnf::MessageStore store(folder.Path());
+  std::filesystem::create_directory(store.MessageFolder());
+  store.CreateTables();
+  qnf::test::WriteWholeFile(folder.File("qnfRejecting.dat"), "spam.example\r\n");
+  qnf::test::TestConfig config;
+  qnf::LoopDispatcher loop;
+  auto check = [&](qnf::test::ScriptedServer &server, qnf::test::RecordingHost &host) {
+    std::string error;
+    EXPECT_TRUE(server.Start(&error)) << error;
+    TalqElement *account = config.AddAccount("Scripted", "0", server.Host(),
+                                             std::to_string(server.Port()), "alice", "secret",
+                                             "me@example.org");
+    qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+    qnf::ThreadCheckMsg thread(context);
+    const auto outcome = qnf::test::RunCheck(loop, thread, account);
+    EXPECT_EQ(server.Mismatch(), "");
+    return outcome;
+  };
+
+  qnf::test::ScriptedServer first(join({login, fetch(1, spam), {"C: DELE 1", "S: +OK deleted"},
+                                        fetch(2, ham), {"C: QUIT", "DROP"}}));
+  qnf::test::RecordingHost firstHost;
+  const auto unconfirmed = check(first, firstHost);
+  EXPECT_FALSE(unconfirmed.Succeeded);
+  EXPECT_FALSE(unconfirmed.Fatal);
+  ASSERT_EQ(firstHost.Log.size(), 6u);
+  EXPECT_EQ(firstHost.Log[4],
+            (LogLine{"The server did not confirm the deletion of 1 message(s); they stay listed "
+                     "and are examined again at the next check.",
+                     qnf::kLogRed}));
+  ASSERT_EQ(firstHost.Stored.size(), 1u);
+
+  // The message is still there; the ham is skipped as examined.
+  qnf::test::ScriptedServer second(join({login, fetch(1, spam), {"C: DELE 1", "S: +OK deleted"},
+                                         {"C: TOP 2 0", "R: +OK\r\n" + ham + "\r\n.\r\n"},
+                                         {"C: QUIT", "S: +OK bye"}}));
+  qnf::test::RecordingHost secondHost;
+  const auto confirmed = check(second, secondHost);
+  EXPECT_TRUE(confirmed.Succeeded);
+  ASSERT_GE(secondHost.Log.size(), 2u);
+  EXPECT_EQ(secondHost.Log[secondHost.Log.size() - 2],
+            (LogLine{"1 spam, 1 skipped, 0 failed.", qnf::kLogMaroon}));
+  EXPECT_TRUE(secondHost.Stored.empty());  // listed once, from the first check
+  EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
+            (std::vector<std::string>{firstHost.Stored[0].Id + ".eml"}));
+  EXPECT_TRUE(store.Journal().All().empty());
+}
+
 }  // namespace
 
 namespace {

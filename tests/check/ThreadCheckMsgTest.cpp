@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "CheckTestSupport.h"
+#include "FakeCheckFixture.h"
 #include "engine/MessageStore.h"
 #include "mail/MailConnection.h"
 #include "platform/message/MailMessage.h"
@@ -23,6 +24,9 @@ namespace {
 using qnf::LogColour;
 using qnf::MailConnection;
 using qnf::MailMessage;
+using qnf::test::CheckTest;
+using qnf::test::FakeCheck;
+using qnf::test::FakeMailbox;
 using qnf::test::LogLine;
 
 const LogColour kBlue = qnf::kLogBlue, kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon,
@@ -35,154 +39,6 @@ std::string Mail(const std::string &from, const std::string &subject, const std:
   if (!msgId.empty()) raw += "Message-Id: " + msgId + "\r\n";
   return raw + "\r\n" + body;
 }
-
-// The mailbox and the faults it shows; outlives the connection.
-struct FakeMailbox {
-  enum class DeleteMode { Succeed, Fail, Throw };
-  std::vector<std::string> Messages;
-  std::map<int, std::int64_t> Sizes;  // reported sizes by message number
-  std::set<int> HeaderFails, SizeFails, ContentFails;
-  bool ConnectFails = false, CountFails = false;
-  DeleteMode Deleting = DeleteMode::Succeed;
-  int BlockContentOf = 0;  // Retrieve of this message waits for Disconnect
-
-  std::vector<int> Deleted;
-  int SizeCalls = 0, ContentCalls = 0;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Blocked = false, Disconnected = false;
-};
-
-class FakeConnection : public MailConnection {
- public:
-  explicit FakeConnection(FakeMailbox &box) : MailConnection(nullptr, nullptr), Box(box) {}
-  bool Connect() override {
-    {
-      std::lock_guard<std::mutex> lock(Box.Lock);
-      Box.Disconnected = false;
-    }
-    if (Box.ConnectFails) LastError = "Connection refused";
-    return !Box.ConnectFails;
-  }
-  std::int32_t MessageCount() override {
-    if (Box.CountFails) {
-      LastError = "-ERR mailbox locked";
-      return -1;
-    }
-    return static_cast<std::int32_t>(Box.Messages.size());
-  }
-  void Next() override { ++Current; }
-  bool RetrieveHeader(MailMessage &message) override {
-    if (Closed() || Box.HeaderFails.count(Current)) return Fail("header refused");
-    message.LoadHeader(Raw());
-    return true;
-  }
-  std::int64_t MessageSize() override {
-    ++Box.SizeCalls;
-    if (Closed() || Box.SizeFails.count(Current)) return Fail("size refused"), -1;
-    auto it = Box.Sizes.find(Current);
-    return it != Box.Sizes.end() ? it->second : static_cast<std::int64_t>(Raw().size());
-  }
-  bool Retrieve(MailMessage &message) override {
-    ++Box.ContentCalls;
-    if (Current == Box.BlockContentOf) {
-      std::unique_lock<std::mutex> lock(Box.Lock);
-      Box.Blocked = true;
-      Box.Changed.notify_all();
-      Box.Changed.wait(lock, [&] { return Box.Disconnected; });
-    }
-    if (Closed() || Box.ContentFails.count(Current)) return Fail("connection closed");
-    message.LoadMessage(Raw());
-    return true;
-  }
-  bool Delete() override {
-    if (Box.Deleting == FakeMailbox::DeleteMode::Throw)
-      throw std::runtime_error("-ERR no such message");
-    if (Box.Deleting == FakeMailbox::DeleteMode::Fail) return false;
-    Box.Deleted.push_back(Current);
-    return true;
-  }
-  void Disconnect() override {
-    std::lock_guard<std::mutex> lock(Box.Lock);
-    Box.Disconnected = true;
-    Box.Changed.notify_all();
-  }
-
- private:
-  bool Closed() {
-    std::lock_guard<std::mutex> lock(Box.Lock);
-    return Box.Disconnected;
-  }
-  bool Fail(const std::string &why) {
-    LastError = why;
-    return false;
-  }
-  const std::string &Raw() const { return Box.Messages.at(static_cast<std::size_t>(Current - 1)); }
-  FakeMailbox &Box;
-  int Current = 0;
-};
-
-class FakeCheck : public qnf::ThreadCheckMsg {
- public:
-  FakeCheck(const qnf::CheckContext &context, FakeMailbox &box)
-      : ThreadCheckMsg(context), Box(box) {}
-  ~FakeCheck() override { WaitFor(); }
-
- protected:
-  std::unique_ptr<MailConnection> CreateConnection(int serverType) override {
-    if (serverType < 0 || serverType > 3) return nullptr;
-    return std::make_unique<FakeConnection>(Box);
-  }
-
- private:
-  FakeMailbox &Box;
-};
-
-class CheckTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(store.MessageFolder());
-    store.CreateTables();
-    qnf::test::WriteWholeFile(folder.Path() + "/qnfFriends.dat", "friend@example.com\r\n");
-    qnf::test::WriteWholeFile(folder.Path() + "/qnfRejecting.dat", "spam.example\r\n");
-    account = config.AddAccount("Home", "0", "", "", "", "", "me@example.org");
-  }
-  qnf::test::CheckOutcome Check(const std::function<bool()> &whileRunning = {}) {
-    host = qnf::test::RecordingHost();
-    qnf::CheckContext context;
-    context.UiDispatcher = &loop;
-    context.Host = &host;
-    context.Store = &store;
-    context.ConfigRoot = config.Root();
-    context.DataFolder = folder.Path();
-    FakeCheck thread(context, box);
-    const auto outcome = qnf::test::RunCheck(loop, thread, account, whileRunning);
-    EXPECT_TRUE(host.Faults.empty()) << host.Faults.front();
-    return outcome;
-  }
-  // The start lines, `middle`, and "Completed".
-  std::vector<LogLine> Expected(std::vector<LogLine> middle) {
-    std::vector<LogLine> lines = {{"", kBlack}, {"Check account Home", kBlue}};
-    lines.insert(lines.end(), middle.begin(), middle.end());
-    lines.push_back({"Completed", kBlue});
-    return lines;
-  }
-  std::int64_t Count(const char *table) {
-    qnf::Table t;
-    t.SetDatabaseFolder(folder.Path());
-    t.SetTableName(table);
-    t.Open();
-    return t.RecordCount();
-  }
-
-  qnf::test::TempDir folder{"qnf-check"};
-  qnf::MessageStore store{folder.Path()};
-  qnf::test::TestConfig config;
-  TalqElement *account = nullptr;
-  qnf::LoopDispatcher loop;
-  qnf::test::RecordingHost host;
-  FakeMailbox box;
-};
 
 TEST_F(CheckTest, WalksTheMailboxAndDeletesOnlyTheSpam) {
   box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),

@@ -19,6 +19,7 @@
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "engine/MessageStore.h"
+#include "platform/message/MailMessage.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Prompter.h"
 #include "ui/TfrmMain.h"
@@ -180,6 +181,38 @@ class MainWindowTest : public QObject {
     QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString::number(listed));
     QVERIFY(main.Store().LookupSeen("<seen@x>"));  // MS160 is never trimmed
     QVERIFY(file.exists());                        // nor are the message files
+  }
+
+  // A check killed after a deletion leaves its copy under a temporary
+  // name: the next start lists it before the list is filled, says so in
+  // the log, and lets the message be examined again.
+  void startUpRecoversWhatAKilledCheckLeft() {
+    UiTestFolders folders;
+    QDir().mkpath(folders.Data() + "/MsgStore");
+    std::string id;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::MailMessage message;
+      message.LoadMessage(
+          "From: Deals <deals@spam.example>\r\nSubject: Left behind\r\n"
+          "Message-Id: <left@spam.example>\r\n\r\nBody.\r\n");
+      store.RecordSeen("<left@spam.example>");
+      id = store.PrepareSpam(message, "me@example.org").Id;  // no rename, no record
+    }
+    TfrmMain main(folders.Folders());
+    main.show();
+    QTreeWidget *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("Left behind"));
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("1"));
+    QVERIFY(QFile::exists(folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml"));
+    QVERIFY(!main.Store().LookupSeen("<left@spam.example>"));
+    QTextDocument *doc = main.findChild<QTextEdit *>("memoLogs")->document();
+    const QTextBlock last = doc->lastBlock();
+    QVERIFY2(last.text().endsWith("] 1 intercepted message(s) recovered from an interrupted check."),
+             qPrintable(last.text()));
+    QCOMPARE(last.begin().fragment().charFormat().foreground().color(), QColor(128, 0, 0));
   }
 
   void fileSetAsideIsReportedOnce() {
