@@ -9,7 +9,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -39,9 +41,10 @@ struct Seed {
   bool Spam;
 };
 
-std::vector<Seed> Seeds() {
+// `count` messages, every other one spam (from a rejected domain).
+std::vector<Seed> Seeds(int count) {
   std::vector<Seed> seeds;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < count; ++i) {
     const bool spam = i % 2 == 0;
     const std::string n = std::to_string(i);
     const std::string id = "<crash-" + n + (spam ? "@spam.example>" : "@work.example>");
@@ -58,7 +61,8 @@ std::vector<Seed> Seeds() {
 struct Crash {
   const char *Name;
   bool Imap;
-  const char *Point;
+  const char *Point;  // where the child dies; "" for a check that runs here
+  int Messages;
 };
 void PrintTo(const Crash &c, std::ostream *os) { *os << c.Name; }
 
@@ -157,11 +161,32 @@ class CheckCrashTest : public ::testing::TestWithParam<Crash> {
     }
   }
 
+  std::size_t SpamCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(seeds.begin(), seeds.end(), [](const Seed &seed) { return seed.Spam; }));
+  }
+
+  // A check of the mailbox in this process, as the user starts it.
+  qnf::test::CheckOutcome CheckHere(qnf::MessageStore &store,
+                                    const std::function<bool()> &whileRunning = {}) {
+    qnf::test::TestConfig config;
+    TalqElement *account = config.AddAccount("Again", GetParam().Imap ? "1" : "0", server.Host(),
+                                             Port(), kUser, kPassword, kAddress);
+    qnf::LoopDispatcher loop;
+    host = qnf::test::RecordingHost();
+    qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+    qnf::ThreadCheckMsg thread(context);
+    return qnf::test::RunCheck(loop, thread, account, whileRunning);
+  }
+
   DovecotServer server;
-  std::vector<Seed> seeds = Seeds();
+  qnf::test::RecordingHost host;
+  std::vector<Seed> seeds = Seeds(GetParam().Messages);
   std::vector<std::string> bases;
   qnf::test::TempDir folder{"qnf-crash"};
 };
+
+class ServerKilledTest : public CheckCrashTest {};
 
 TEST_P(CheckCrashTest, TheNextStartAndOneMoreCheckLoseNothing) {
   ASSERT_TRUE(RunDyingChild());
@@ -176,8 +201,8 @@ TEST_P(CheckCrashTest, TheNextStartAndOneMoreCheckLoseNothing) {
     EXPECT_EQ(std::filesystem::path(left[0]).extension(), ".tmp");
     EXPECT_TRUE(Listed(store).empty());
   } else {
-    EXPECT_EQ(left.size(), 3u);
-    EXPECT_EQ(Listed(store).size(), 3u);
+    EXPECT_EQ(left.size(), SpamCount());
+    EXPECT_EQ(Listed(store).size(), SpamCount());
   }
   EXPECT_TRUE(store.LookupSeen(seeds[0].MsgId));
 
@@ -187,7 +212,7 @@ TEST_P(CheckCrashTest, TheNextStartAndOneMoreCheckLoseNothing) {
   qnf::test::RecordingHost startHost;
   const qnf::MessageStore::Reconciliation found = store.Reconcile(&startHost);
   EXPECT_EQ(found.Recovered, afterDelete ? 1 : 0);
-  EXPECT_EQ(found.Released, afterDelete ? 1 : 3);
+  EXPECT_EQ(found.Released, afterDelete ? 1 : static_cast<int>(SpamCount()));
   EXPECT_FALSE(store.LookupSeen(seeds[0].MsgId));  // examined again
   if (afterDelete) {
     ASSERT_EQ(startHost.Stored.size(), 1u);
@@ -196,31 +221,65 @@ TEST_P(CheckCrashTest, TheNextStartAndOneMoreCheckLoseNothing) {
   }
 
   // One more check, as the user starts it.
-  qnf::test::TestConfig config;
-  TalqElement *account = config.AddAccount("Again", GetParam().Imap ? "1" : "0", server.Host(),
-                                           Port(), kUser, kPassword, kAddress);
-  qnf::LoopDispatcher loop;
-  qnf::test::RecordingHost host;
-  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
-  qnf::ThreadCheckMsg thread(context);
-  const auto outcome = qnf::test::RunCheck(loop, thread, account);
-  EXPECT_TRUE(outcome.Succeeded);
+  EXPECT_TRUE(CheckHere(store).Succeeded);
   ASSERT_GE(host.Log.size(), 2u);
   EXPECT_EQ(host.Log[host.Log.size() - 2].Colour, qnf::kLogMaroon);
-  EXPECT_EQ(host.Log[host.Log.size() - 2].Text.rfind("3 spam, ", 0), 0u)
+  EXPECT_EQ(host.Log[host.Log.size() - 2].Text.rfind(std::to_string(SpamCount()) + " spam, ", 0), 0u)
       << host.Log[host.Log.size() - 2].Text;
 
   ExpectNothingLostOrDoubled(store);
   EXPECT_TRUE(store.Journal().All().empty());
-  EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()).size(), 3u);
+  EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()).size(), SpamCount());
+}
+
+// The server's mail process dies while the check is in the middle of the
+// mailbox (after the first spam was deleted): the account ends at once as
+// failed, and one more check finishes the work without a loss.
+TEST_P(ServerKilledTest, OneMoreCheckAfterTheServerDiedLosesNothing) {
+  qnf::MessageStore store(folder.Path());
+  std::filesystem::create_directory(store.MessageFolder());
+  store.CreateTables();
+  int killed = 0;
+  const auto outcome = CheckHere(store, [&] {
+    if (host.Stored.empty()) return false;
+    killed = server.KillSessions();
+    return true;
+  });
+  ASSERT_EQ(killed, 1);
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
+  ASSERT_GE(host.Log.size(), 5u);
+  EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::kLogBlue}));
+  // No summary; a red line or two (the lost connection, and for POP3 the
+  // deletions it never confirmed) instead.
+  int red = 0;
+  for (const auto &line : host.Log) {
+    EXPECT_EQ(line.Text.find(" spam, "), std::string::npos) << line.Text;
+    red += line.Colour == qnf::kLogRed;
+  }
+  EXPECT_GE(red, 1);
+  EXPECT_LE(red, 2);
+  const auto lost = std::count_if(host.Log.begin(), host.Log.end(), [](const auto &line) {
+    return line.Text.find("The connection to the server is lost") != std::string::npos;
+  });
+  EXPECT_LE(lost, 1);
+
+  EXPECT_TRUE(CheckHere(store).Succeeded);
+  ExpectNothingLostOrDoubled(store);
+  EXPECT_TRUE(store.Journal().All().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, CheckCrashTest,
-    ::testing::Values(Crash{"Pop3AfterTheFirstDeletion", false, "after-delete:1"},
-                      Crash{"Pop3BeforeTheSessionsEnd", false, "before-commit"},
-                      Crash{"Imap4AfterTheFirstDeletion", true, "after-delete:1"},
-                      Crash{"Imap4BeforeTheSessionsEnd", true, "before-commit"}),
+    ::testing::Values(Crash{"Pop3AfterTheFirstDeletion", false, "after-delete:1", 6},
+                      Crash{"Pop3BeforeTheSessionsEnd", false, "before-commit", 6},
+                      Crash{"Imap4AfterTheFirstDeletion", true, "after-delete:1", 6},
+                      Crash{"Imap4BeforeTheSessionsEnd", true, "before-commit", 6}),
     [](const auto &info) { return std::string(info.param.Name); });
+
+// Enough messages that the server dies well before the end of the mailbox.
+INSTANTIATE_TEST_SUITE_P(Protocols, ServerKilledTest,
+                         ::testing::Values(Crash{"Pop3", false, "", 60}, Crash{"Imap4", true, "", 60}),
+                         [](const auto &info) { return std::string(info.param.Name); });
 
 }  // namespace

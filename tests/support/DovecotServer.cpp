@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -313,6 +314,34 @@ bool DovecotServer::Launch(std::string *error) {
 }
 
 void DovecotServer::Stop() { StopServerProcess(pid_); }
+
+int DovecotServer::KillSessions() {
+  if (pid_ <= 0) return 0;
+  int killed = 0;
+  DIR *proc = opendir("/proc");
+  if (!proc) return 0;
+  while (dirent *entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid <= 0) continue;
+    std::string stat;
+    try {
+      stat = ReadWholeFile("/proc/" + std::string(entry->d_name) + "/stat");
+    } catch (const std::exception &) {
+      continue;  // gone meanwhile
+    }
+    // "pid (comm) state ppid ...": the name may hold blanks, so read from
+    // the last ')'.
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    const std::string name = stat.substr(open + 1, close - open - 1);
+    long parent = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %*c %ld", &parent) != 1) continue;
+    if (parent != pid_ || (name != "pop3" && name != "imap")) continue;
+    if (kill(pid, SIGKILL) == 0) ++killed;
+  }
+  closedir(proc);
+  return killed;
+}
 
 std::string DovecotServer::LogTail() const {
   std::string text;

@@ -58,6 +58,11 @@ class DovecotServer {
   // it. The Maildirs stay until destruction. Safe to call twice.
   void Stop();
   bool Running() const { return pid_ > 0; }
+  // Kills (SIGKILL) every process of this server that serves a logged-in
+  // POP3 or IMAP4 session, as a crash of the server's mail process would;
+  // the server itself goes on and takes new connections. Returns how many
+  // it killed.
+  int KillSessions();
 
   std::string Host() const { return "127.0.0.1"; }
   std::uint16_t Pop3Port() const { return pop3Port_; }
