@@ -227,7 +227,8 @@ void ThreadCheckMsg::Execute() {
       if (Terminated()) break;
       if (!Message->MsgId.empty()) {
         const std::string msgId = Message->MsgId;
-        Synchronize([this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
+        InStore("Message (" + number + ") looking up its Message-Id failed.",
+                [this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
         if (AlreadySeen) {
           ++skipped;
           continue;
@@ -261,7 +262,8 @@ void ThreadCheckMsg::Execute() {
       if (Terminated()) break;
       if (!Message->MsgId.empty()) {
         const std::string msgId = Message->MsgId;
-        Synchronize([this, &msgId] { Context.Store->RecordSeen(msgId); });
+        InStore("Message (" + number + ") recording its Message-Id failed.",
+                [this, &msgId] { Context.Store->RecordSeen(msgId); });
       }
       if (Terminated()) break;
 
@@ -289,6 +291,16 @@ void ThreadCheckMsg::Execute() {
           std::to_string(failed) + " failed.",
       kMaroon);
   Succeeded_.store(true);
+}
+
+// A failure of the message store ends the account; the log says why.
+void ThreadCheckMsg::InStore(const std::string &failure, const std::function<void()> &work) {
+  try {
+    Synchronize(work);
+  } catch (const std::exception &e) {
+    Log(failure + "[" + e.what() + "]", kRed);
+    throw;
+  }
 }
 
 bool ThreadCheckMsg::ReconcileStore() {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,9 @@ class ThreadCheckMsg : public WorkerThread {
   // Finishes what an interrupted check left in the store; false (with a red
   // line) when the store cannot be put in order.
   bool ReconcileStore();
+  // Runs `work` on the interface thread; a failure writes `failure` and the
+  // reason in red and is thrown on.
+  void InStore(const std::string &failure, const std::function<void()> &work);
   // After the message loop: has the session's deletions committed; false
   // (with a red line) when the server did not confirm them.
   bool EndSession();

@@ -267,7 +267,11 @@ TEST_F(CheckTest, ASeenTableThatFailsEndsTheAccount) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}}));
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"Message (1) looking up its Message-Id failed.[Table MS160: does "
+                                 "not exist]",
+                                 kRed}}));
   EXPECT_FALSE(store.DbTable().Active());
   EXPECT_EQ(store.DbTable().TableName(), "MS150");
 }
