@@ -471,6 +471,25 @@ TEST(Imap4Client, AnEchoedPasswordIsInNoErrorText) {
   }
 }
 
+// Over a socketpair and no listener, as a fuzz target plays the server:
+// the same dialogue as over TCP.
+TEST(Imap4Client, ConnectOverASocketpairPlaysTheSameDialogue) {
+  ScriptedServer server(
+      LoggedIn({"C: A2 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: * OK [" + LongLine('k') + "]",
+                "S: A2 OK", "C: A3 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: A3 OK"}));
+  int fd = -1;
+  std::string error;
+  ASSERT_TRUE(server.StartPaired(&fd, &error)) << error;
+  Imap4Client client;
+  client.Username = "alice";
+  client.Password = "secret";
+  client.ConnectOver(fd);
+  EXPECT_EQ(ThrownText([&] { client.Select("INBOX"); }),
+            "The server's response to SELECT \"INBOX\" has a line longer than 1022976 octets.");
+  EXPECT_EQ(client.Select("INBOX"), 3);
+  EXPECT_EQ(server.Mismatch(), "");
+}
+
 TEST(Imap4Client, StoreFlagsOneMessageOnly) {
   Session s(LoggedIn({"C: A2 STORE 3 +FLAGS.SILENT (\\Deleted)", "S: A2 OK Store completed.",
                       "C: A3 STORE 4 +FLAGS.SILENT (\\Deleted)", "S: A3 NO read-only"}));

@@ -421,6 +421,28 @@ TEST(Pop3Client, StopWhileQuitAndConfirmWaitsSaysNotConfirmed) {
   EXPECT_EQ(lines[lines.size() - 2], "PASS s3cret pw");
 }
 
+// Over a socketpair and no listener, as a fuzz target plays the server:
+// the same dialogue as over TCP.
+TEST(Pop3Client, ConnectOverASocketpairPlaysTheSameDialogue) {
+  ScriptedServer server(
+      LoggedIn({"C: STAT", "S: +OK 2 10", "C: RETR 1", "S: +OK", "S: " + LongLine('m'), "S: .",
+                "C: LIST 2", "S: +OK 2 5", "C: QUIT", "S: +OK"}));
+  int fd = -1;
+  std::string error;
+  ASSERT_TRUE(server.StartPaired(&fd, &error)) << error;
+  Pop3Client client;
+  client.Username = "alice";
+  client.Password = kPassword;
+  client.ConnectOver(fd);
+  EXPECT_EQ(client.MessageCount(), 2);
+  std::string message;
+  EXPECT_EQ(ThrownText([&] { client.Retrieve(1, message); }),
+            "Message 1 has a line longer than 1022976 octets; it was not fetched.");
+  EXPECT_EQ(client.MessageSize(2), 5);
+  EXPECT_TRUE(client.QuitAndConfirm());
+  EXPECT_EQ(server.Mismatch(), "");
+}
+
 struct StopCase {
   const char *name;
   std::function<void(Pop3Client &)> blockedCall;

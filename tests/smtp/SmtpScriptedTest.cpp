@@ -297,6 +297,24 @@ TEST(SmtpScripted, AnEchoedPasswordIsInNoErrorOfTheClient) {
   }
 }
 
+// Over a socketpair and no listener, as a fuzz target plays the server:
+// the same exchange as over TCP.
+TEST(SmtpScripted, ConnectOverASocketpairPlaysTheSameExchange) {
+  ScriptedServer server(
+      Join({{"S: 220 paired", Ehlo(), "S: 250 paired", "C: RSET", "S: 250 Ok"},
+            kEnvelope,
+            {"C: DATA", "S: 354 go", "C: body", "C: .", "S: 250 queued", "C: QUIT"}}));
+  int fd = -1;
+  std::string error;
+  ASSERT_TRUE(server.StartPaired(&fd, &error)) << error;
+  SmtpClient client;
+  client.ConnectOver(fd);
+  client.Send("me@example.org", {"me@example.org"}, "body\r\n");
+  client.Quit();
+  ASSERT_TRUE(server.WaitFinished(10s));
+  EXPECT_EQ(server.Mismatch(), "");
+}
+
 TEST(SmtpScripted, AnAddressThatWouldChangeTheCommandIsRefusedBeforeTheEnvelope) {
   const std::vector<std::string> hostile = {
       "me@example.org>\r\nRCPT TO:<evil@example.net", "me@example.org\nDATA",

@@ -115,10 +115,19 @@ ImapResponse Imap4Client::Run(const std::string &command, const UntaggedHandler 
 }
 
 void Imap4Client::Connect() {
+  Open([&] { socket_.Connect(Host, Port, ConnectTimeout); });
+}
+
+void Imap4Client::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  Open([] {});
+}
+
+void Imap4Client::Open(const std::function<void()> &open) {
   Masked([&] {
     try {
       byeText_.clear();
-      socket_.Connect(Host, Port, ConnectTimeout);
+      open();
       ImapResponse greeting = ReadResponse();
       if (greeting.TooLong)
         throw NetError("The server's greeting has " + LongLineError::LineOverLimit() + ".");

@@ -52,6 +52,10 @@ class Imap4Client {
   // PREAUTH greeting needs none. On failure the connection is closed and
   // NetError thrown.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
 
   // SELECT: the message count the server reports (EXISTS). Throws on a
@@ -91,6 +95,8 @@ class Imap4Client {
     return MaskingSecrets(SecretForms(), step);
   }
   std::string NextTag();
+  // Runs `open` to make the connection, then reads the greeting and logs in.
+  void Open(const std::function<void()> &open);
   void Login();
   ImapResponse Run(const std::string &command, const UntaggedHandler &onUntagged);
   // Reads up to the tagged reply to `tag`, handing untagged responses to

@@ -1,5 +1,6 @@
 #include "platform/net/Pop3Client.h"
 
+#include <functional>
 #include <vector>
 
 #include "platform/net/DecimalText.h"
@@ -53,18 +54,29 @@ std::string_view Pop3Client::ExpectOk(std::string_view reply) {
 }
 
 void Pop3Client::Connect() {
+  LogIn([&] { socket_.Connect(Host, Port, ConnectTimeout, RetryRefused); });
+}
+
+void Pop3Client::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  LogIn([] {});
+}
+
+void Pop3Client::LogIn(const std::function<void()> &open) {
   // USER and PASS carry their argument to the end of the line: a line break
   // in either would make the rest a command of its own. (Nothing of the
   // password is in this text, and masking the pieces of such a password
   // would blot out the text itself.)
   for (const std::string *text : {&Username, &Password}) {
-    if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+      socket_.Close();
       throw NetError(std::string("The ") + (text == &Username ? "user name" : "password") +
                      " holds a line break or NUL, which POP3 cannot send.");
+    }
   }
   Masked([&] {
     try {
-      socket_.Connect(Host, Port, ConnectTimeout, RetryRefused);
+      open();
       ExpectOk(Status("greeting", Reply::SingleLine));
       ExpectOk(Command("USER " + Username, Reply::SingleLine));
       ExpectOk(Command("PASS " + Password, Reply::SingleLine));

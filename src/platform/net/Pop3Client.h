@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/net/ServerText.h"
@@ -46,6 +47,10 @@ class Pop3Client {
   // A user name or password holding CR, LF or NUL is refused before any
   // connection is made.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
 
   // STAT: the message count (first number of the +OK reply). Throws on a
@@ -88,6 +93,9 @@ class Pop3Client {
   decltype(auto) Masked(Step &&step) const {
     return MaskingSecrets({Password}, step);
   }
+  // Checks the login texts, runs `open` to make the connection, then the
+  // greeting, USER and PASS.
+  void LogIn(const std::function<void()> &open);
   // Writes `line` and reads its status line (see Status).
   std::string_view Command(const std::string &line, Reply reply, bool withholdGoodbye = false);
   // The next status line; `what` names it in the error for a line over the

@@ -142,12 +142,21 @@ void SmtpClient::NoteExtensions(const Reply &ehlo) {
 }
 
 void SmtpClient::Connect() {
+  Open([&] { socket_.Connect(Host, Port, ConnectTimeout); });
+}
+
+void SmtpClient::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  Open([] {});
+}
+
+void SmtpClient::Open(const std::function<void()> &open) {
   Masked([&] {
     offersLogin_ = false;
     authenticated_ = false;
     inMessageText_ = false;
     try {
-      socket_.Connect(Host, Port, ConnectTimeout);
+      open();
       Expect(ReadReply(), 220);
       const std::string name = HeloName.empty() ? LocalHostName() : HeloName;
       Reply ehlo = Command("EHLO " + name);

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class SmtpClient {
   // and when its reply is not 250, HELO, whose reply must be 250. On
   // failure the connection is closed and NetError thrown.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
   // Whether the 250 reply to EHLO named LOGIN on an "AUTH " or "AUTH="
   // line (false after HELO).
@@ -91,6 +96,8 @@ class SmtpClient {
   decltype(auto) Masked(Step &&step) const {
     return MaskingSecrets(SecretForms(), step);
   }
+  // Runs `open` to make the connection, then the greeting and EHLO/HELO.
+  void Open(const std::function<void()> &open);
   void SendOnce(const std::string &sender, const std::vector<std::string> &recipients,
                 std::string_view text);
   Reply ReadReply();
