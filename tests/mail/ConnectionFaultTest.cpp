@@ -17,6 +17,7 @@
 #include "platform/message/MailMessage.h"
 #include "platform/net/NetError.h"
 #include "support/ScriptedServer.h"
+#include "support/SecretLeak.h"
 #include "support/ThrownText.h"
 
 namespace qnf::test {
@@ -212,6 +213,73 @@ TEST_P(ConnectionFaults, TooLargeMessageFailsTheStepWithAClearError) {
   EXPECT_NE(scene.connection->LastError.find("not fetched"), std::string::npos);
   // The dialogue is still in step.
   EXPECT_EQ(scene.connection->MessageCount(), 1);
+}
+
+bool ClientConnected(MailConnection &connection, Protocol protocol) {
+  return protocol == Protocol::Pop3
+             ? static_cast<POPConnection &>(connection).Client().Connected()
+             : static_cast<IMAPConnection &>(connection).Client().Connected();
+}
+
+// A hostile message with a line over the line limit fails that one step;
+// the connection stays up and the next message is fetched.
+TEST_P(ConnectionFaults, LineOverTheLimitFailsOneMessageAndTheNextIsFetched) {
+  const std::string overLimit(2 * 1024 * 1024, 'L');
+  Scene scene(GetParam(),
+              Pop3() ? std::vector<std::string>{"C: RETR 1", "S: +OK", "S: Subject: a",
+                                                "S: ", "S: " + overLimit, "S: .", "C: TOP 2 0",
+                                                "S: +OK", "S: Subject: b", "S: ."}
+                     : std::vector<std::string>{"C: A2 FETCH 1 (RFC822)",
+                                                "S: * 1 FETCH (FLAGS (" + overLimit + "))",
+                                                "S: A2 OK", "C: A3 FETCH 2 (RFC822.HEADER)",
+                                                "S: * 2 FETCH (RFC822.HEADER {12}",
+                                                "R: Subject: b\r\n", "S: )", "S: A3 OK"});
+  ASSERT_TRUE(scene.started);
+  ASSERT_TRUE(scene.connection->Connect());
+  scene.connection->Next();
+  MailMessage message;
+  EXPECT_FALSE(scene.connection->Retrieve(message));
+  EXPECT_EQ(scene.connection->LastError,
+            Pop3() ? "Message 1 has a line longer than 1022976 octets; it was not fetched."
+                   : "The server's response to FETCH 1 (RFC822) has a line longer than 1022976 "
+                     "octets.");
+  EXPECT_TRUE(ClientConnected(*scene.connection, GetParam()));
+  scene.connection->Next();
+  message.Clear();
+  ASSERT_TRUE(scene.connection->RetrieveHeader(message)) << scene.connection->LastError;
+  EXPECT_EQ(message.HeaderValue("Subject"), "b");
+  EXPECT_EQ(scene.server.Mismatch(), "");
+}
+
+// A server that echoes the login line, as a refusal and as a BYE before it
+// closes: LastError, which goes to the log, never holds the password.
+TEST_P(ConnectionFaults, AnEchoedLoginLeavesNoPasswordInLastError) {
+  const std::string login = Pop3() ? "PASS " + kSecret : "A1 LOGIN bob \"" + kSecret + "\"";
+  const std::vector<std::string> start =
+      Pop3() ? std::vector<std::string>{"S: +OK ready", "C: USER bob", "S: +OK", "C: " + login}
+             : std::vector<std::string>{"S: * OK ready", "C: " + login};
+  const std::vector<std::vector<std::string>> echoes = {
+      {"S: " + std::string(Pop3() ? "-ERR " : "") + login},
+      {Pop3() ? "S: -ERR you said " + login : "S: * BYE you said " + login, "DROP"},
+      // Cut at the text limit in the middle of the password: the error is
+      // the reply line ("NO" and the text for IMAP4).
+      {"S: " + std::string(Pop3() ? "-ERR " : "A1 NO ") +
+       std::string(NetError::kMaxTextLength - (Pop3() ? 10 : 17) - kSecret.size() / 2, '~') +
+       login},
+  };
+  for (const std::vector<std::string> &echo : echoes) {
+    SCOPED_TRACE(echo.front().substr(0, 40));
+    std::vector<std::string> script = start;
+    script.insert(script.end(), echo.begin(), echo.end());
+    ScriptedServer server(script);
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    AccountElement account(server.Host(), std::to_string(server.Port()), "bob", kSecret);
+    auto connection = MakeConnection(GetParam(), account);
+    EXPECT_FALSE(connection->Connect());
+    EXPECT_FALSE(connection->LastError.empty());
+    EXPECT_EQ(LeakedPart(connection->LastError, {kSecret}), "") << connection->LastError;
+  }
 }
 
 TEST_P(ConnectionFaults, MessageCountBeyondThirtyTwoBitsFails) {

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/Imap4Client.h"
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "support/ScriptedServer.h"
+#include "support/SecretLeak.h"
 #include "support/ThrownText.h"
 
 namespace qnf {
@@ -232,6 +234,260 @@ TEST(Imap4Client, UnreadableResponsesCloseTheConnection) {
     EXPECT_NE(error, "(nothing thrown)");
     EXPECT_FALSE(s.client.Connected()) << error;
   }
+}
+
+// A line of two megabytes, twice the socket's line limit.
+std::string LongLine(char fill) { return std::string(2 * 1024 * 1024, fill); }
+
+// A response with a line over the limit is skipped (a literal announced at
+// the end of a dropped line counted off), the command fails at its tagged
+// reply with a clear text, and the next command works.
+TEST(Imap4Client, LineOverTheLimitFailsOneCommandAndTheDialogueGoesOn) {
+  const std::string limit = " has a line longer than 1022976 octets.";
+  const std::string fetch = "The server's response to FETCH 1 (RFC822)" + limit;
+  struct Case {
+    const char *name;
+    std::vector<std::string> exchange;  // after the command, up to its tagged reply
+    std::function<void(Imap4Client &)> step;
+    std::string error;
+  };
+  auto message = [](Imap4Client &c) { c.FetchMessage(1); };
+  const std::vector<Case> cases = {
+      {"untagged data",
+       {"S: * 1 FETCH (FLAGS (" + LongLine('f') + "))", "S: A2 OK"},
+       message,
+       fetch},
+      {"a literal announced at its end, holding what looks like the reply",
+       {"S: * 1 FETCH (X " + LongLine('f') + " RFC822 {14}", "R: A2 OK fake\r\n", "S: )",
+        "S: A2 OK"},
+       message,
+       fetch},
+      {"literals after dropped lines, one after the other",
+       {"S: * 1 FETCH (A " + LongLine('a') + " {3+}", "R: )\r\n", "S:  B " + LongLine('b') + " {2}",
+        "R: xy", "S: )", "S: A2 OK"},
+       message,
+       fetch},
+      {"a line after a literal",
+       {"S: * 1 FETCH (RFC822 {5}", "R: hello", "S:  FLAGS (" + LongLine('f') + ")", "S: A2 OK"},
+       message,
+       fetch},
+      {"a line after a literal that announces one more",
+       {"S: * 1 FETCH (RFC822 {5}", "R: hello", "S:  X " + LongLine('x') + " {6}", "R: A2 OK\n",
+        "S: )", "S: A2 OK"},
+       message,
+       fetch},
+      {"braces that are not a literal at the end",
+       {"S: * 1 FETCH (" + LongLine('f') + " {5} x)", "S: A2 OK"},
+       message,
+       fetch},
+      {"the tagged reply itself", {"S: A2 OK " + LongLine('o')}, message, fetch},
+      {"a negative tagged reply after a skipped response",
+       {"S: * 1 FETCH (" + LongLine('f') + ")", "S: A2 NO Message gone"},
+       message,
+       "NO Message gone"},
+      {"the selection, though the count came",
+       {"S: * 3 EXISTS", "S: * OK [" + LongLine('k') + "]", "S: A2 OK"},
+       [](Imap4Client &c) { c.Select("INBOX"); },
+       "The server's response to SELECT \"INBOX\"" + limit},
+      {"the size",
+       {"S: * 1 FETCH (RFC822.SIZE 12 X " + LongLine('s') + ")", "S: A2 OK"},
+       [](Imap4Client &c) { c.FetchSize(1); },
+       "The server's response to FETCH 1 (RFC822.SIZE)" + limit},
+      {"the deletion",
+       {"S: * 1 FETCH (FLAGS (" + LongLine('f') + "))", "S: A2 OK"},
+       [](Imap4Client &c) { c.StoreDeleted(1); },
+       "The server's response to STORE 1 +FLAGS.SILENT (\\Deleted)" + limit},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> script = {"C: *"};
+    script.insert(script.end(), c.exchange.begin(), c.exchange.end());
+    script.insert(script.end(),
+                  {"C: A3 FETCH 1 (RFC822.SIZE)", "S: * 1 FETCH (RFC822.SIZE 42)", "S: A3 OK"});
+    Session s(LoggedIn(script));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    EXPECT_EQ(ThrownText([&] { c.step(s.client); }), c.error);
+    EXPECT_TRUE(s.client.Connected());
+    EXPECT_EQ(s.client.FetchSize(1), 42);
+    EXPECT_EQ(s.server.Mismatch(), "");
+  }
+}
+
+// A dropped line that leaves the dialogue out of step closes the
+// connection, as any response that cannot be followed.
+TEST(Imap4Client, LineOverTheLimitThatCannotBeFollowedClosesTheConnection) {
+  struct Case {
+    const char *name;
+    std::string line;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"another command's tag", "A9 OK " + LongLine('o'),
+       "The server answered a command it was not given: A9 OK ooo"},
+      {"a tag that never ends", LongLine('t'),
+       "The server answered a command it was not given: ttt"},
+      {"an unasked continuation", "+ " + LongLine('c'),
+       "The server asked for data it was not offered: + ccc"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", "S: " + c.line, "STALL"}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    const std::string error = ThrownText([&] { s.client.FetchMessage(1); });
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    EXPECT_EQ(error.substr(error.size() - 3), "...");
+    EXPECT_FALSE(s.client.Connected());
+  }
+}
+
+TEST(Imap4Client, LineOverTheLimitDuringTheLoginFailsTheConnect) {
+  const std::string limit = " has a line longer than 1022976 octets.";
+  struct Case {
+    const char *name;
+    std::vector<std::string> script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"greeting", {"S: * OK " + LongLine('g')}, "The server's greeting" + limit},
+      {"reply to LOGIN",
+       {"S: * OK hi", "C: *", "S: A1 NO " + LongLine('n')},
+       "The server's response to LOGIN" + limit},
+      {"untagged data before the reply to LOGIN",
+       {"S: * OK hi", "C: *", "S: * CAPABILITY " + LongLine('c'), "S: A1 OK"},
+       "The server's response to LOGIN" + limit},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.script);
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(ThrownText([&] { s.client.Connect(); }), c.error);
+    EXPECT_FALSE(s.client.Connected());
+  }
+}
+
+// A server that echoes the LOGIN line, on every path that quotes a
+// response, for passwords sent as an atom, a quoted string and a literal,
+// of every length: no form of the password is in the error.
+TEST(Imap4Client, AnEchoedPasswordIsInNoErrorText) {
+  const std::vector<std::string> passwords = {"secret", "a",  "ab",      "abc",     "p w\"x\\y",
+                                              "q\"",    "\\", "caf\xe9", "ab\xe9 z"};
+  // Where the echoed form must begin for the cut at `at` to split it.
+  auto fillerFor = [](std::size_t at, std::size_t before, std::size_t form) {
+    return std::string(at - before - (form > 1 ? form / 2 : 1), '~');
+  };
+  struct Path {
+    const char *name;
+    // The server's part after LOGIN, given the echoed LOGIN text ("LOGIN
+    // alice <password as sent>") and the octets before the password in it.
+    std::function<std::vector<std::string>(const std::string &echo, std::size_t before,
+                                           std::size_t form)>
+        reply;
+    std::function<void(Imap4Client &)> step;  // null: the login fails
+  };
+  const std::size_t cut = NetError::kMaxTextLength;
+  const std::vector<Path> paths = {
+      {"unreadable",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A1 " + e};
+       },
+       nullptr},
+      {"NO",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A1 NO " + e};
+       },
+       nullptr},
+      {"BAD",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A1 BAD " + e};
+       },
+       nullptr},
+      {"BYE, then the close",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: * BYE " + e, "DROP"};
+       },
+       nullptr},
+      {"another tag",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A7 OK " + e};
+       },
+       nullptr},
+      {"NO cut at the text limit",
+       [&](const std::string &e, std::size_t before, std::size_t form) {
+         // The error is "NO " and the text.
+         return std::vector<std::string>{"S: A1 NO " + fillerFor(cut, 3 + before, form) + e};
+       },
+       nullptr},
+      {"another tag on a line over the limit, cut at the kept start",
+       [&](const std::string &e, std::size_t before, std::size_t form) {
+         return std::vector<std::string>{"S: A7 " +
+                                         fillerFor(LongLineError::kKeptOctets, 3 + before, form) +
+                                         e + LongLine('~')};
+       },
+       nullptr},
+      {"NO to a later command",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A1 OK", "C: *", "S: A2 NO you said " + e};
+       },
+       [](Imap4Client &c) { c.Select("INBOX"); }},
+      {"unreadable data of a later command",
+       [](const std::string &e, std::size_t, std::size_t) {
+         return std::vector<std::string>{"S: A1 OK", "C: *", "S: * 1 FETCH (\"" + e};
+       },
+       [](Imap4Client &c) { c.FetchMessage(1); }},
+  };
+  for (const std::string &password : passwords) {
+    const bool literal = Imap4Client::FormOf(password) == Imap4Client::StringForm::Literal;
+    const std::string quoted = Imap4Client::Quoted(password);
+    const std::string escaped = quoted.substr(1, quoted.size() - 2);
+    const bool atom = Imap4Client::FormOf(password) == Imap4Client::StringForm::Atom;
+    // As the LOGIN line carried it; a literal's octets as they came.
+    const std::string sent = atom || literal ? password : quoted;
+    const std::size_t before = std::string("LOGIN alice ").size() + (sent == quoted ? 1 : 0);
+    const std::size_t form = sent == quoted ? escaped.size() : password.size();
+    for (const Path &path : paths) {
+      SCOPED_TRACE(std::string(path.name) + ", password " + password);
+      std::vector<std::string> script = {"S: * OK hi"};
+      if (literal) {
+        script.insert(script.end(), {"C: A1 LOGIN alice {" + std::to_string(password.size()) + "}",
+                                     "S: + go", "C: " + password});
+      } else {
+        script.push_back("C: A1 LOGIN alice " + sent);
+      }
+      const std::vector<std::string> reply = path.reply("LOGIN alice " + sent, before, form);
+      script.insert(script.end(), reply.begin(), reply.end());
+      Session s(script, password);
+      ASSERT_TRUE(s.started);
+      std::string error = ThrownText([&] { s.client.Connect(); });
+      if (path.step) {
+        ASSERT_EQ(error, "(nothing thrown)");
+        error = ThrownText([&] { path.step(s.client); });
+      }
+      EXPECT_NE(error, "(nothing thrown)");
+      EXPECT_EQ(test::LeakedPart(error, {password, escaped}), "") << error;
+      EXPECT_EQ(s.server.Mismatch(), "");
+    }
+  }
+}
+
+// Over a socketpair and no listener, as a fuzz target plays the server:
+// the same dialogue as over TCP.
+TEST(Imap4Client, ConnectOverASocketpairPlaysTheSameDialogue) {
+  ScriptedServer server(
+      LoggedIn({"C: A2 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: * OK [" + LongLine('k') + "]",
+                "S: A2 OK", "C: A3 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: A3 OK"}));
+  int fd = -1;
+  std::string error;
+  ASSERT_TRUE(server.StartPaired(&fd, &error)) << error;
+  Imap4Client client;
+  client.Username = "alice";
+  client.Password = "secret";
+  client.ConnectOver(fd);
+  EXPECT_EQ(ThrownText([&] { client.Select("INBOX"); }),
+            "The server's response to SELECT \"INBOX\" has a line longer than 1022976 octets.");
+  EXPECT_EQ(client.Select("INBOX"), 3);
+  EXPECT_EQ(server.Mismatch(), "");
 }
 
 TEST(Imap4Client, StoreFlagsOneMessageOnly) {

@@ -1,5 +1,6 @@
 // The small text rules under the clients: strict numbers, one-line error
-// texts, passwords kept out of errors, and how a LOGIN argument is sent.
+// texts, passwords kept out of errors in every form, and how a LOGIN
+// argument is sent.
 
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "platform/net/DecimalText.h"
 #include "platform/net/Imap4Client.h"
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "platform/net/ServerText.h"
 
@@ -54,13 +56,80 @@ TEST(NetError, TextIsOneBoundedLine) {
   const std::string text = NetError(huge).what();
   EXPECT_EQ(text.size(), NetError::kMaxTextLength + 3);
   EXPECT_EQ(text.substr(text.size() - 3), "...");
+  // A text cut once is not cut again, also when it has become shorter.
+  EXPECT_EQ(NetError(text).what(), text);
+  const std::string shorter = text.substr(0, text.size() - 5) + "...";
+  EXPECT_EQ(NetError(shorter).what(), shorter);
 }
 
-TEST(ServerText, PasswordsAreMaskedInServerText) {
-  EXPECT_EQ(WithoutSecret("-ERR wrong: hunter2 hunter2", "hunter2"), "-ERR wrong: *** ***");
-  EXPECT_EQ(WithoutSecret("-ERR wrong", "hunter2"), "-ERR wrong");
-  EXPECT_EQ(WithoutSecret("-ERR no", ""), "-ERR no");
-  EXPECT_EQ(WithoutSecret("-ERR no", "no"), "-ERR no");  // too short to mask
+TEST(ServerText, EveryFormOfTheSecretIsMasked) {
+  const std::string filler(NetError::kMaxTextLength - 4, 'f');
+  struct Case {
+    const char *name;
+    std::string text;
+    std::vector<std::string> forms;
+    std::string masked;
+  };
+  const std::vector<Case> cases = {
+      {"every occurrence", "-ERR wrong: hunter2 hunter2", {"hunter2"}, "-ERR wrong: *** ***"},
+      {"absent", "-ERR wrong", {"hunter2"}, "-ERR wrong"},
+      {"empty", "-ERR no", {""}, "-ERR no"},
+      {"three octets", "NO bad password abc", {"abc"}, "NO bad password ***"},
+      {"one octet", "NO x: x", {"x"}, "NO ***: ***"},
+      {"the longer form first", "NO said abcdef", {"abc", "abcdef"}, "NO said ***"},
+      {"quoted and escaped",
+       "* BAD A1 LOGIN alice \"p\\\"w\"",
+       {"p\"w", "p\\\"w"},
+       "* BAD A1 LOGIN alice \"***\""},
+      {"8-bit octets", "NO caf\xe9!", {"caf\xe9"}, "NO ***!"},
+      {"line breaks made blanks", "NO ab cd.", {"ab\r\ncd"}, "NO ***."},
+      {"one line of it at the end", "NO {6} ab", {"ab\r\ncd"}, "NO {6} ***"},
+      {"one line of it at the start", "cd unknown", {"ab\r\ncd"}, "*** unknown"},
+      {"cut inside the secret", filler + "hunt...", {"hunter2"}, filler + "..."},
+      {"cut after its first octet", filler + "hunh...", {"hunter2"}, filler + "hun..."},
+      {"cut inside the Base64 form",
+       filler + "aHVu...",
+       {"hunter2", "aHVudGVyMg=="},
+       filler + "..."},
+      {"cut after a whole one", filler + "hunter2...", {"hunter2"}, filler + "***..."},
+      {"no cut, no prefix masked", "NO hunt", {"hunter2"}, "NO hunt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WithoutSecrets(c.text, c.forms), c.masked);
+  }
+  EXPECT_EQ(WithoutSecret("-ERR wrong: hunter2", "hunter2"), "-ERR wrong: ***");
+}
+
+// The text of a NetError is cut at its length limit: a secret that the cut
+// splits in two leaves no part of it visible.
+TEST(ServerText, ASecretSplitByTheCutOfANetErrorLeavesNoPart) {
+  const std::string secret = "correct horse";
+  for (std::size_t before = NetError::kMaxTextLength - secret.size();
+       before <= NetError::kMaxTextLength; ++before) {
+    SCOPED_TRACE(before);
+    const std::string text = NetError(std::string(before, 'f') + secret + " tail").what();
+    const std::string masked = WithoutSecret(text, secret);
+    for (std::size_t k = 1; k <= secret.size(); ++k)
+      EXPECT_EQ(masked.find(secret.substr(0, k)), std::string::npos) << masked;
+  }
+}
+
+TEST(ServerText, MaskingSecretsPassesResultsAndMasksEveryNetError) {
+  const std::vector<std::string> forms = {"pw1"};
+  EXPECT_EQ(MaskingSecrets(forms, [] { return 42; }), 42);
+  try {
+    MaskingSecrets(forms, [] { throw LongLineError("pw1", "tail", 2000000); });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const NetError &e) {
+    EXPECT_STREQ(e.what(), "The server sent a line longer than 1022976 octets.");
+  }
+  try {
+    MaskingSecrets(forms, [] { throw NetError("NO pw1 is wrong"); });
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const NetError &e) {
+    EXPECT_STREQ(e.what(), "NO *** is wrong");
+  }
 }
 
 TEST(Imap4Client, LoginArgumentsTakeTheSimplestSafeForm) {

@@ -14,6 +14,7 @@
 #include "platform/net/NetError.h"
 #include "platform/net/Pop3Client.h"
 #include "support/ScriptedServer.h"
+#include "support/SecretLeak.h"
 #include "support/ThrownText.h"
 
 namespace qnf {
@@ -196,6 +197,158 @@ TEST(Pop3Client, TooLargeMessageFailsClearlyAndKeepsTheDialogueInStep) {
   EXPECT_EQ(s.client.MessageCount(), 2);
 }
 
+// A line of two megabytes, twice the socket's line limit.
+std::string LongLine(char fill) { return std::string(2 * 1024 * 1024, fill); }
+
+// A line over the limit anywhere in a reply fails that one step with a
+// clear text; the reply is read to its end and the next command works.
+TEST(Pop3Client, LineOverTheLimitFailsOneStepAndTheDialogueGoesOn) {
+  std::string message;
+  const std::string limit = "a line longer than 1022976 octets";
+  struct Case {
+    const char *name;
+    std::vector<std::string> exchange;
+    std::function<void(Pop3Client &)> step;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a message line",
+       {"C: RETR 1", "S: +OK", "S: Subject: long", "S: ", "S: " + LongLine('m'), "S: more",
+        "S: ." + LongLine('.'), "S: ..", "S: ."},
+       [&](Pop3Client &c) { c.Retrieve(1, message); },
+       "Message 1 has " + limit + "; it was not fetched."},
+      {"a message line and too many octets",
+       {"C: RETR 1", "S: +OK", "S: " + std::string(3000, 'b'), "S: " + LongLine('m'), "S: ."},
+       [&](Pop3Client &c) { c.Retrieve(1, message); },
+       "Message 1 has " + limit + "; it was not fetched."},
+      {"a header line",
+       {"C: TOP 2 0", "S: +OK", "S: Subject: " + LongLine('h'), "S: ."},
+       [](Pop3Client &c) { c.RetrieveHeader(2); },
+       "The header of message 2 has " + limit + "; it was not fetched."},
+      {"the positive status of RETR, its message read on",
+       {"C: RETR 1", "S: +OK " + LongLine('o'), "S: Subject: x", "S: ", "S: body", "S: ."},
+       [&](Pop3Client &c) { c.Retrieve(1, message); },
+       "The server's reply to RETR 1 has " + limit + "."},
+      {"the positive status of TOP, its header read on",
+       {"C: TOP 1 0", "S: +OK " + LongLine('o'), "S: Subject: x", "S: ."},
+       [](Pop3Client &c) { c.RetrieveHeader(1); },
+       "The server's reply to TOP 1 0 has " + limit + "."},
+      {"the negative status of RETR",
+       {"C: RETR 1", "S: -ERR " + LongLine('e')},
+       [&](Pop3Client &c) { c.Retrieve(1, message); },
+       "The server's reply to RETR 1 has " + limit + "."},
+      {"the reply to STAT",
+       {"C: STAT", "S: +OK " + LongLine('1')},
+       [](Pop3Client &c) { c.MessageCount(); },
+       "The server's reply to STAT has " + limit + "."},
+      {"the reply to LIST",
+       {"C: LIST 1", "S: +OK 1 " + LongLine('1')},
+       [](Pop3Client &c) { c.MessageSize(1); },
+       "The server's reply to LIST 1 has " + limit + "."},
+      {"the reply to DELE",
+       {"C: DELE 1", "S: +OK " + LongLine('d')},
+       [](Pop3Client &c) { c.Delete(1); },
+       "The server's reply to DELE 1 has " + limit + "."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> script = c.exchange;
+    script.insert(script.end(), {"C: STAT", "S: +OK 3 300"});
+    Session s(LoggedIn(script));
+    ASSERT_TRUE(s.started);
+    s.client.MaxMessageOctets = 1000;
+    s.client.Connect();
+    EXPECT_EQ(ThrownText([&] { c.step(s.client); }), c.error);
+    EXPECT_TRUE(s.client.Connected());
+    EXPECT_EQ(s.client.MessageCount(), 3);
+    EXPECT_EQ(s.server.Mismatch(), "");
+  }
+}
+
+TEST(Pop3Client, LineOverTheLimitDuringTheLoginFailsTheConnect) {
+  const std::string limit = "a line longer than 1022976 octets.";
+  struct Case {
+    const char *name;
+    std::vector<std::string> script;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"greeting", {"S: +OK " + LongLine('g')}, "The server's greeting has " + limit},
+      {"user",
+       {"S: +OK", "C: USER alice", "S: -ERR " + LongLine('u')},
+       "The server's reply to USER alice has " + limit},
+      {"password",
+       {"S: +OK", "C: USER alice", "S: +OK", "C: *", "S: -ERR " + LongLine('p')},
+       "The server's reply to PASS has " + limit},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(c.script);
+    ASSERT_TRUE(s.started);
+    EXPECT_EQ(ThrownText([&] { s.client.Connect(); }), c.error);
+    EXPECT_FALSE(s.client.Connected());
+  }
+}
+
+// A server that echoes the PASS line, on every path that quotes a reply,
+// for passwords of every length and kind: no form of the password is shown.
+TEST(Pop3Client, AnEchoedPasswordIsInNoErrorText) {
+  const std::vector<std::string> passwords = {"s3cret pw", "a",       "ab",
+                                              "abc",       "p\"w\\x", "caf\xe9 \xff"};
+  struct Path {
+    const char *name;
+    std::function<std::vector<std::string>(const std::string &echo)> exchange;
+    std::function<void(Pop3Client &)> step;
+  };
+  std::string message;
+  const std::vector<Path> paths = {
+      {"refused login",
+       [](const std::string &e) { return std::vector<std::string>{"S: -ERR " + e}; }, nullptr},
+      {"refused login cut at the text limit",
+       [](const std::string &e) {
+         // The echo crosses the cut of the error text.
+         return std::vector<std::string>{"S: -ERR " +
+                                         std::string(NetError::kMaxTextLength - 11, '~') + e};
+       },
+       nullptr},
+      {"count unreadable",
+       [](const std::string &e) {
+         return std::vector<std::string>{"S: +OK", "C: STAT", "S: +OK " + e};
+       },
+       [](Pop3Client &c) { c.MessageCount(); }},
+      {"negative header reply",
+       [](const std::string &e) {
+         return std::vector<std::string>{"S: +OK", "C: TOP 1 0", "S: -ERR " + e};
+       },
+       [](Pop3Client &c) { c.RetrieveHeader(1); }},
+      {"negative deletion reply",
+       [](const std::string &e) {
+         return std::vector<std::string>{"S: +OK", "C: DELE 1", "S: -ERR " + e};
+       },
+       [](Pop3Client &c) { c.Delete(1); }},
+  };
+  for (const std::string &password : passwords) {
+    for (const Path &path : paths) {
+      SCOPED_TRACE(std::string(path.name) + ", password " + password);
+      std::vector<std::string> script = {"S: +OK", "C: USER alice", "S: +OK",
+                                         "C: PASS " + password};
+      const std::vector<std::string> rest = path.exchange("PASS " + password);
+      script.insert(script.end(), rest.begin(), rest.end());
+      Session s(script);
+      ASSERT_TRUE(s.started);
+      s.client.Password = password;
+      std::string error = ThrownText([&] { s.client.Connect(); });
+      if (path.step) {
+        ASSERT_EQ(error, "(nothing thrown)");
+        error = ThrownText([&] { path.step(s.client); });
+      }
+      EXPECT_NE(error, "(nothing thrown)");
+      EXPECT_EQ(test::LeakedPart(error, {password}), "") << error;
+      EXPECT_EQ(s.server.Mismatch(), "");
+    }
+  }
+}
+
 TEST(Pop3Client, DropMidReplyFails) {
   Session s(LoggedIn({"C: RETR 1", "S: +OK", "S: Subject: cut", "DROP"}));
   ASSERT_TRUE(s.started);
@@ -215,6 +368,79 @@ TEST(Pop3Client, QuitWritesQuitAndReadsNothing) {
   ASSERT_TRUE(s.server.WaitFinished(kServerWait));
   EXPECT_EQ(s.server.Mismatch(), "");
   s.client.Quit();  // not connected: nothing
+}
+
+// QUIT whose reply is awaited: only a +OK confirms the session's
+// deletions; every other ending says no, and the connection is closed.
+TEST(Pop3Client, QuitAndConfirmIsTrueOnlyForAPositiveReply) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> ending;
+    bool confirmed;
+  };
+  const std::vector<Case> cases = {
+      {"+OK", {"C: QUIT", "S: +OK dovecot says bye"}, true},
+      {"-ERR", {"C: QUIT", "S: -ERR some deleted messages not removed"}, false},
+      {"closed instead of answering", {"C: QUIT", "DROP"}, false},
+      {"a reply over the line limit", {"C: QUIT", "S: +OK " + LongLine('q')}, false},
+      {"not a reply", {"C: QUIT", "S: OK"}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s(LoggedIn(c.ending));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    EXPECT_EQ(s.client.QuitAndConfirm(), c.confirmed);
+    EXPECT_FALSE(s.client.Connected());
+    EXPECT_EQ(s.server.Mismatch(), "");
+    EXPECT_FALSE(s.client.QuitAndConfirm());  // closed now: nothing sent
+    ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+    EXPECT_EQ(s.server.ReceivedLines().back(), "QUIT");
+  }
+  Session never({"S: +OK"});
+  ASSERT_TRUE(never.started);
+  EXPECT_FALSE(never.client.QuitAndConfirm());
+  EXPECT_FALSE(never.server.Connected());
+}
+
+// A stop while the reply to QUIT is awaited ends the wait at once with no
+// confirmation, and writes no second QUIT.
+TEST(Pop3Client, StopWhileQuitAndConfirmWaitsSaysNotConfirmed) {
+  Session s(LoggedIn({"C: QUIT", "STALL"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  auto result = std::async(std::launch::async, [&] { return s.client.QuitAndConfirm(); });
+  ASSERT_TRUE(s.server.WaitStalled(kServerWait));
+  std::this_thread::sleep_for(20ms);  // the wait is now blocked (it ends the same way if not)
+  s.client.Stop();
+  ASSERT_EQ(result.wait_for(kPrompt), std::future_status::ready);
+  EXPECT_FALSE(result.get());
+  ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+  const std::vector<std::string> lines = s.server.ReceivedLines();
+  EXPECT_EQ(lines.back(), "QUIT");
+  EXPECT_EQ(lines[lines.size() - 2], "PASS s3cret pw");
+}
+
+// Over a socketpair and no listener, as a fuzz target plays the server:
+// the same dialogue as over TCP.
+TEST(Pop3Client, ConnectOverASocketpairPlaysTheSameDialogue) {
+  ScriptedServer server(
+      LoggedIn({"C: STAT", "S: +OK 2 10", "C: RETR 1", "S: +OK", "S: " + LongLine('m'), "S: .",
+                "C: LIST 2", "S: +OK 2 5", "C: QUIT", "S: +OK"}));
+  int fd = -1;
+  std::string error;
+  ASSERT_TRUE(server.StartPaired(&fd, &error)) << error;
+  Pop3Client client;
+  client.Username = "alice";
+  client.Password = kPassword;
+  client.ConnectOver(fd);
+  EXPECT_EQ(client.MessageCount(), 2);
+  std::string message;
+  EXPECT_EQ(ThrownText([&] { client.Retrieve(1, message); }),
+            "Message 1 has a line longer than 1022976 octets; it was not fetched.");
+  EXPECT_EQ(client.MessageSize(2), 5);
+  EXPECT_TRUE(client.QuitAndConfirm());
+  EXPECT_EQ(server.Mismatch(), "");
 }
 
 struct StopCase {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
 #include "support/ScriptedServer.h"
@@ -183,34 +184,118 @@ TEST(TcpSocket, ReadsLinesWithEitherLineEndAndAcrossPackets) {
   EXPECT_FALSE(socket.IsOpen());
 }
 
-TEST(TcpSocket, LineLimitIsTheLongestLineExactly) {
-  const std::string longest(TcpSocket::kMaxLineLength, 'x');
+// A line of `length` octets that starts with "HEAD" and ends with "TAIL",
+// without a line end.
+std::string MarkedLine(std::size_t length) {
+  std::string line(length, 'x');
+  line.replace(0, 4, "HEAD");
+  line.replace(length - 4, 4, "TAIL");
+  return line;
+}
+
+// A line over the limit is read to its end and dropped; the socket stays
+// open and in step, and keeps the ends of the line for the protocol.
+TEST(TcpSocket, LineOverTheLimitIsDroppedToItsEndAndTheSocketStaysInStep) {
+  const std::size_t max = TcpSocket::kMaxLineLength;
+  const std::string longest = MarkedLine(max), over = MarkedLine(max + 1);
+  const std::string huge = MarkedLine(20 * max);
+  std::vector<std::string> hugeInPieces;
+  for (std::size_t at = 0; at < huge.size(); at += 700001)
+    hugeInPieces.push_back(huge.substr(at, 700001));
+  hugeInPieces.push_back("\r\n");
   struct Case {
     const char *name;
-    std::string line;
-    bool accepted;
+    std::vector<std::string> pieces;  // sent one after the other
+    std::uint64_t dropped;            // length of the dropped line; 0 = accepted
   };
   const std::vector<Case> cases = {
-      {"longest with CR LF", longest + "\r\n", true},
-      {"longest with LF", longest + "\n", true},
-      {"one octet over", longest + "y\r\n", false},
-      {"one octet over, no line end yet", longest + "yz", false},
+      {"longest with CR LF", {longest + "\r\n"}, 0},
+      {"longest with LF", {longest + "\n"}, 0},
+      {"longest, its CR and LF apart", {longest + "\r", "\n"}, 0},
+      {"one octet over with CR LF", {over + "\r\n"}, max + 1},
+      {"one octet over with LF", {over + "\n"}, max + 1},
+      {"one octet over, its CR and LF apart", {over + "\r", "\n"}, max + 1},
+      {"one octet over, its line end much later",
+       {over, std::string(3000000, 'y') + "TAIL\n"},
+       max + 1 + 3000004},
+      {"twenty times the limit in pieces", hugeInPieces, huge.size()},
+      {"a CR inside, not before the LF", {over + "\rTAIL\r\n"}, max + 6},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedServer server({"R: " + c.line, "S: after"});
+    std::vector<std::string> script;
+    for (const std::string &piece : c.pieces) script.push_back("R: " + piece);
+    script.push_back("S: after");
+    ScriptedServer server(script);
     Start(server);
     TcpSocket socket;
     socket.Connect(server.Host(), server.Port(), 5000ms);
-    if (c.accepted) {
-      EXPECT_EQ(socket.ReadLine().size(), TcpSocket::kMaxLineLength);
-      EXPECT_EQ(socket.ReadLine(), "after");
+    if (c.dropped == 0) {
+      EXPECT_TRUE(socket.ReadLine() == longest);
     } else {
-      const std::string error = ThrownText([&] { socket.ReadLine(); });
-      EXPECT_NE(error.find("longer than 1022976 octets"), std::string::npos) << error;
-      EXPECT_FALSE(socket.IsOpen());
+      try {
+        socket.ReadLine();
+        ADD_FAILURE() << "nothing thrown";
+      } catch (const LongLineError &e) {
+        EXPECT_STREQ(e.what(), "The server sent a line longer than 1022976 octets.");
+        EXPECT_EQ(e.Length(), c.dropped);
+        EXPECT_EQ(e.Head(), "HEAD" + std::string(LongLineError::kKeptOctets - 4, 'x'));
+        ASSERT_EQ(e.Tail().size(), LongLineError::kKeptOctets);
+        EXPECT_EQ(e.Tail().substr(e.Tail().size() - 4), "TAIL");
+      }
+      EXPECT_TRUE(socket.IsOpen());
     }
+    EXPECT_EQ(socket.ReadLine(), "after");
+    // Memory stays bounded whatever the length of the line.
+    EXPECT_LT(socket.BufferCapacity(), 2 * max);
   }
+}
+
+TEST(TcpSocket, LineOverTheLimitThatNeverEndsFailsAtTheCloseOrTheStop) {
+  const std::string over = MarkedLine(TcpSocket::kMaxLineLength + 100000);
+  {
+    ScriptedServer server({"R: " + over, "DROP"});
+    Start(server);
+    TcpSocket socket;
+    socket.Connect(server.Host(), server.Port(), 5000ms);
+    EXPECT_EQ(ThrownText([&] { socket.ReadLine(); }), "Connection closed by the server.");
+    EXPECT_FALSE(socket.IsOpen());
+  }
+  {
+    ScriptedServer server({"R: " + over, "STALL"});
+    Start(server);
+    TcpSocket socket;
+    socket.Connect(server.Host(), server.Port(), 5000ms);
+    auto result =
+        std::async(std::launch::async, [&] { return ThrownText([&] { socket.ReadLine(); }); });
+    ASSERT_TRUE(server.WaitStalled(kServerWait));  // the line is on its way or read
+    std::this_thread::sleep_for(20ms);
+    socket.Stop("QUIT");
+    ASSERT_EQ(result.wait_for(kPrompt), std::future_status::ready);
+    EXPECT_EQ(result.get(), "Connection closed.");
+  }
+}
+
+// A deadline that passes in the middle of a line over the limit: the next
+// read goes on dropping the same line.
+TEST(TcpSocket, ReadLineBeforeThatGivesUpMidDropLeavesTheDropToTheNextRead) {
+  const std::string over = MarkedLine(TcpSocket::kMaxLineLength + 500000);
+  ScriptedServer server({"R: " + over, "C: go on", "R: TAIL\r\n", "S: after"});
+  Start(server);
+  TcpSocket socket;
+  socket.Connect(server.Host(), server.Port(), 5000ms);
+  std::string_view line;
+  EXPECT_FALSE(socket.ReadLineBefore(Clock::now() + 300ms, line));
+  socket.WriteLine("go on");
+  try {
+    socket.ReadLine();
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const LongLineError &e) {
+    EXPECT_EQ(e.Length(), over.size() + 4);
+    EXPECT_EQ(e.Head().substr(0, 4), "HEAD");
+    EXPECT_EQ(e.Tail().substr(e.Tail().size() - 8), "TAILTAIL");
+  }
+  EXPECT_EQ(socket.ReadLine(), "after");
 }
 
 TEST(TcpSocket, ReadExactTakesBufferedAndLaterOctets) {
@@ -309,6 +394,41 @@ TEST(TcpSocket, WritingToAPeerThatLeftFailsWithoutSigpipe) {
   }
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(socket.IsOpen());
+}
+
+// One end of a socketpair taken over: lines go both ways as over TCP, the
+// peer's close ends it, and after a stop an adopted descriptor is closed at
+// once.
+TEST(TcpSocket, AdoptedSocketpairEndCarriesTheDialogue) {
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  TcpSocket socket;
+  socket.Adopt(ends[0]);
+  EXPECT_TRUE(socket.IsOpen());
+  const std::string replies = "+OK one\r\ntwo\n";
+  ASSERT_EQ(write(ends[1], replies.data(), replies.size()), static_cast<ssize_t>(replies.size()));
+  EXPECT_EQ(socket.ReadLine(), "+OK one");
+  EXPECT_EQ(socket.ReadLine(), "two");
+  socket.WriteLine("STAT");
+  std::string written;
+  char octets[16];
+  while (written.size() < 6) {
+    const ssize_t n = read(ends[1], octets, sizeof octets);
+    ASSERT_GT(n, 0);
+    written.append(octets, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(written, "STAT\r\n");
+  close(ends[1]);
+  EXPECT_EQ(ThrownText([&] { socket.ReadLine(); }), "Connection closed by the server.");
+  EXPECT_FALSE(socket.IsOpen());
+
+  int more[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, more), 0);
+  socket.Stop("QUIT");
+  EXPECT_EQ(ThrownText([&] { socket.Adopt(more[0]); }), "Connection closed.");
+  char c;
+  EXPECT_EQ(read(more[1], &c, 1), 0);  // the adopted end is closed
+  close(more[1]);
 }
 
 TEST(TcpSocket, NotConnectedOperationsFail) {

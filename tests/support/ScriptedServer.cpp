@@ -60,9 +60,24 @@ bool ScriptedServer::Start(std::string *error) {
   return true;
 }
 
+bool ScriptedServer::StartPaired(int *clientFd, std::string *error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  int ends[2];
+  if (pipe2(wakeFds_, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    *error = std::string("socketpair: ") + std::strerror(errno);
+    return false;
+  }
+  pairedFd_ = ends[0];
+  *clientFd = ends[1];
+  thread_ = std::thread(&ScriptedServer::Run, this);
+  return true;
+}
+
 void ScriptedServer::Run() {
   pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-  int fd = -1;
+  int fd = pairedFd_;
   while (fd < 0) {
     if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
     if (fds[1].revents) break;
@@ -72,7 +87,7 @@ void ScriptedServer::Run() {
     // Scripts send many small pieces; Nagle would hold each behind the
     // client's delayed acknowledgement.
     int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (fd != pairedFd_) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       connFd_ = fd;

@@ -1,7 +1,7 @@
 #pragma once
 // A scripted mail server for the faults a real server will not produce: it
-// listens on 127.0.0.1 on a port of its own (bound to port 0), takes one
-// connection and plays a table of lines:
+// listens on 127.0.0.1 on a port of its own (bound to port 0), or plays over
+// a socketpair, takes one connection and plays a table of lines:
 //
 //   "S: text"   sends text and CR LF
 //   "R: octets" sends the octets exactly as given, nothing added
@@ -39,6 +39,10 @@ class ScriptedServer {
   // Binds, listens and starts the script thread. False with the reason in
   // *error. Call once.
   bool Start(std::string *error);
+  // Instead of Start: plays the script over a socketpair, with no listener;
+  // *clientFd is the other end, for the client to take over (see
+  // TcpSocket::Adopt). Port() is then 0.
+  bool StartPaired(int *clientFd, std::string *error);
   std::string Host() const { return "127.0.0.1"; }
   std::uint16_t Port() const { return port_; }
 
@@ -75,6 +79,7 @@ class ScriptedServer {
 
   std::vector<std::string> script_;
   int listenFd_ = -1;
+  int pairedFd_ = -1;  // the script's end of a socketpair (StartPaired)
   int wakeFds_[2] = {-1, -1};
   std::uint16_t port_ = 0;
   std::thread thread_;

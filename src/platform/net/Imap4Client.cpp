@@ -1,8 +1,8 @@
 #include "platform/net/Imap4Client.h"
 
 #include "platform/net/DecimalText.h"
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
-#include "platform/net/ServerText.h"
 
 namespace qnf {
 namespace {
@@ -43,10 +43,23 @@ std::string Imap4Client::Quoted(const std::string &text) {
 
 std::string Imap4Client::NextTag() { return "A" + std::to_string(++tagCounter_); }
 
-void Imap4Client::Failed(const ImapResponse &response) {
+std::vector<std::string> Imap4Client::SecretForms() const {
+  // As a quoted string carries it, without its quotes; as an atom or a
+  // literal it goes as it is.
+  const std::string quoted = Quoted(Password);
+  return {Password, quoted.substr(1, quoted.size() - 2)};
+}
+
+void Imap4Client::TooLong(const std::string &what) {
+  throw NetError("The server's response to " + what + " has " + LongLineError::LineOverLimit() +
+                 ".");
+}
+
+void Imap4Client::Failed(const ImapResponse &response, const std::string &what) {
+  if (response.TooLong) TooLong(what);
   std::string text = response.Status;
   if (!response.Text.empty()) text += " " + response.Text;
-  throw NetError(WithoutSecret(text, Password));
+  throw NetError(text);
 }
 
 ImapResponse Imap4Client::ReadResponse() {
@@ -56,31 +69,41 @@ ImapResponse Imap4Client::ReadResponse() {
     // A response that cannot be read leaves the dialogue out of step.
     const bool closedByPeer = !socket_.IsOpen() && !socket_.Stopped();
     socket_.Close();
-    if (closedByPeer && !byeText_.empty()) throw NetError(WithoutSecret(byeText_, Password));
+    if (closedByPeer && !byeText_.empty()) throw NetError(byeText_);
     throw;
   }
 }
 
-ImapResponse Imap4Client::Finish(const std::string &tag, const UntaggedHandler &onUntagged) {
+void Imap4Client::NoteUntagged(const ImapResponse &response) {
+  if (!response.TooLong && response.Status == "BYE") byeText_ = "BYE " + response.Text;
+}
+
+ImapResponse Imap4Client::Finish(const std::string &tag, const std::string &what,
+                                 const UntaggedHandler &onUntagged) {
+  // A response with a line over the limit was skipped whole; the command
+  // fails once its tagged reply has come, and the dialogue goes on.
+  bool skipped = false;
   for (;;) {
     ImapResponse response = ReadResponse();
     switch (response.ResponseType) {
       case ImapResponse::Type::Tagged:
         if (response.Tag != tag) {
           socket_.Close();
-          throw NetError("The server answered a command it was not given: " +
-                         WithoutSecret(response.FirstLine, Password));
+          throw NetError("The server answered a command it was not given: " + response.FirstLine);
         }
-        if (response.Status != "OK") Failed(response);
+        if (response.TooLong || response.Status != "OK") Failed(response, what);
+        if (skipped) TooLong(what);
         return response;
       case ImapResponse::Type::Untagged:
-        if (response.Status == "BYE") byeText_ = "BYE " + response.Text;
-        if (onUntagged) onUntagged(response);
+        NoteUntagged(response);
+        if (response.TooLong)
+          skipped = true;
+        else if (onUntagged)
+          onUntagged(response);
         break;
       case ImapResponse::Type::Continuation:
         socket_.Close();
-        throw NetError("The server asked for data it was not offered: " +
-                       WithoutSecret(response.FirstLine, Password));
+        throw NetError("The server asked for data it was not offered: " + response.FirstLine);
     }
   }
 }
@@ -88,26 +111,39 @@ ImapResponse Imap4Client::Finish(const std::string &tag, const UntaggedHandler &
 ImapResponse Imap4Client::Run(const std::string &command, const UntaggedHandler &onUntagged) {
   const std::string tag = NextTag();
   socket_.WriteLine(tag + " " + command);
-  return Finish(tag, onUntagged);
+  return Finish(tag, command, onUntagged);
 }
 
 void Imap4Client::Connect() {
-  try {
-    byeText_.clear();
-    socket_.Connect(Host, Port, ConnectTimeout);
-    ImapResponse greeting = ReadResponse();
-    if (greeting.ResponseType == ImapResponse::Type::Untagged) {
-      if (greeting.Status == "PREAUTH") return;
-      if (greeting.Status == "OK") {
-        Login();
-        return;
+  Open([&] { socket_.Connect(Host, Port, ConnectTimeout); });
+}
+
+void Imap4Client::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  Open([] {});
+}
+
+void Imap4Client::Open(const std::function<void()> &open) {
+  Masked([&] {
+    try {
+      byeText_.clear();
+      open();
+      ImapResponse greeting = ReadResponse();
+      if (greeting.TooLong)
+        throw NetError("The server's greeting has " + LongLineError::LineOverLimit() + ".");
+      if (greeting.ResponseType == ImapResponse::Type::Untagged) {
+        if (greeting.Status == "PREAUTH") return;
+        if (greeting.Status == "OK") {
+          Login();
+          return;
+        }
       }
+      throw NetError(greeting.FirstLine);
+    } catch (...) {
+      socket_.Close();
+      throw;
     }
-    throw NetError(WithoutSecret(greeting.FirstLine, Password));
-  } catch (...) {
-    socket_.Close();
-    throw;
-  }
+  });
 }
 
 void Imap4Client::Login() {
@@ -132,12 +168,12 @@ void Imap4Client::Login() {
       ImapResponse response = ReadResponse();
       if (response.ResponseType == ImapResponse::Type::Continuation) break;
       if (response.ResponseType == ImapResponse::Type::Tagged) {
-        if (response.Tag == tag && response.Status != "OK") Failed(response);
+        if (response.Tag == tag && (response.TooLong || response.Status != "OK"))
+          Failed(response, "LOGIN");
         socket_.Close();
-        throw NetError("The server did not ask for the login data: " +
-                       WithoutSecret(response.FirstLine, Password));
+        throw NetError("The server did not ask for the login data: " + response.FirstLine);
       }
-      if (response.Status == "BYE") byeText_ = "BYE " + response.Text;
+      NoteUntagged(response);
     }
     line = argument;
   };
@@ -145,16 +181,19 @@ void Imap4Client::Login() {
   line += ' ';
   append(Password);
   socket_.WriteLine(line);
-  Finish(tag, nullptr);
+  Finish(tag, "LOGIN", nullptr);
 }
 
 std::int64_t Imap4Client::Select(const std::string &mailbox) {
-  std::int64_t count = -1;
-  Run("SELECT " + Quoted(mailbox), [&](ImapResponse &response) {
-    if (response.Keyword == "EXISTS") count = response.Number;
+  return Masked([&] {
+    std::int64_t count = -1;
+    Run("SELECT " + Quoted(mailbox), [&](ImapResponse &response) {
+      if (response.Keyword == "EXISTS") count = response.Number;
+    });
+    if (count < 0)
+      throw NetError("The server did not tell how many messages " + mailbox + " holds.");
+    return count;
   });
-  if (count < 0) throw NetError("The server did not tell how many messages " + mailbox + " holds.");
-  return count;
 }
 
 bool Imap4Client::FetchItem(std::int64_t number, const char *item, ImapValue &value) {
@@ -210,20 +249,26 @@ std::string Imap4Client::FetchText(std::int64_t number, const char *item) {
 }
 
 std::string Imap4Client::FetchHeader(std::int64_t number) {
-  return FetchText(number, "RFC822.HEADER");
+  return Masked([&] { return FetchText(number, "RFC822.HEADER"); });
 }
 
-std::string Imap4Client::FetchMessage(std::int64_t number) { return FetchText(number, "RFC822"); }
+std::string Imap4Client::FetchMessage(std::int64_t number) {
+  return Masked([&] { return FetchText(number, "RFC822"); });
+}
 
 std::int64_t Imap4Client::FetchSize(std::int64_t number) {
-  ImapValue value;
-  std::int64_t size = -1;
-  if (!FetchItem(number, "RFC822.SIZE", value) || value.ValueKind != ImapValue::Kind::Atom || !ParseDecimal(value.Text, size)) return -1;
-  return size;
+  return Masked([&] {
+    ImapValue value;
+    std::int64_t size = -1;
+    if (!FetchItem(number, "RFC822.SIZE", value) || value.ValueKind != ImapValue::Kind::Atom ||
+        !ParseDecimal(value.Text, size))
+      return std::int64_t{-1};
+    return size;
+  });
 }
 
 void Imap4Client::StoreDeleted(std::int64_t number) {
-  Run("STORE " + std::to_string(number) + " +FLAGS.SILENT (\\Deleted)", nullptr);
+  Masked([&] { Run("STORE " + std::to_string(number) + " +FLAGS.SILENT (\\Deleted)", nullptr); });
 }
 
 void Imap4Client::Logout(std::chrono::milliseconds replyLimit) {

@@ -6,13 +6,15 @@
 // rest.
 //
 // Every server line is untrusted (see ImapResponseReader): a literal larger
-// than kMaxLiteralOctets is read and dropped, failing the command while the
-// dialogue stays in step; a response that cannot be read closes the
+// than kMaxLiteralOctets is read and dropped, and a response with a line
+// longer than the socket's line limit is skipped, failing the command while
+// the dialogue stays in step; a response that cannot be read closes the
 // connection.
 //
 // Errors are NetError: the server's reply (status word and text, without
-// the tag), or the system's text. The password and the LOGIN line never
-// appear in an error.
+// the tag), or the system's text. Every error that leaves the client has
+// the password masked, as typed and as a quoted string carries it, whatever
+// the server echoed.
 //
 // Threads: the owner thread runs everything but Stop, which any thread may
 // call while the owner is blocked (see TcpSocket).
@@ -22,9 +24,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/net/ImapResponse.h"
 #include "platform/net/ImapResponseReader.h"
+#include "platform/net/ServerText.h"
 #include "platform/net/TcpSocket.h"
 
 namespace qnf {
@@ -48,6 +52,10 @@ class Imap4Client {
   // PREAUTH greeting needs none. On failure the connection is closed and
   // NetError thrown.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
 
   // SELECT: the message count the server reports (EXISTS). Throws on a
@@ -81,15 +89,31 @@ class Imap4Client {
 
  private:
   using UntaggedHandler = std::function<void(ImapResponse &)>;
+  std::vector<std::string> SecretForms() const;
+  template <typename Step>
+  decltype(auto) Masked(Step &&step) const {
+    return MaskingSecrets(SecretForms(), step);
+  }
   std::string NextTag();
+  // Runs `open` to make the connection, then reads the greeting and logs in.
+  void Open(const std::function<void()> &open);
   void Login();
   ImapResponse Run(const std::string &command, const UntaggedHandler &onUntagged);
-  ImapResponse Finish(const std::string &tag, const UntaggedHandler &onUntagged);
+  // Reads up to the tagged reply to `tag`, handing untagged responses to
+  // `onUntagged`; `what` names the command in errors (never with its
+  // arguments for LOGIN).
+  ImapResponse Finish(const std::string &tag, const std::string &what,
+                      const UntaggedHandler &onUntagged);
   ImapResponse ReadResponse();
+  void NoteUntagged(const ImapResponse &response);
   // Whether the server sent `item` of message `number`; it lands in value.
   bool FetchItem(std::int64_t number, const char *item, ImapValue &value);
   std::string FetchText(std::int64_t number, const char *item);
-  [[noreturn]] void Failed(const ImapResponse &response);
+  // Throws the failure of the command `what` whose tagged reply was
+  // negative or too long.
+  [[noreturn]] static void Failed(const ImapResponse &response, const std::string &what);
+  // Throws the failure of the command `what` that met a line over the limit.
+  [[noreturn]] static void TooLong(const std::string &what);
 
   TcpSocket socket_;
   ImapResponseReader reader_;

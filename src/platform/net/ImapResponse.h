@@ -33,6 +33,12 @@ struct ImapResponse {
   std::string Keyword;
   std::vector<ImapValue> Values;   // what follows the keyword
   std::string FirstLine;           // the response's first line as received
+  // A line of the response was longer than the socket's line limit: the
+  // rest of the response was skipped (literals announced at the end of a
+  // dropped line included). Only ResponseType, and Tag for a tagged
+  // response, are known; when the first line was the long one, FirstLine
+  // holds its start and "...".
+  bool TooLong = false;
 };
 
 }  // namespace qnf

@@ -1,6 +1,7 @@
 #include "platform/net/ImapResponseReader.h"
 
 #include "platform/net/DecimalText.h"
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
 
@@ -48,11 +49,72 @@ std::string ImapResponseReader::Word() {
 
 ImapResponse ImapResponseReader::Read(std::uint64_t maxLiteral) {
   maxLiteral_ = maxLiteral;
-  NextLine();
-  firstLine_ = line_;
   values_ = 0;
   kept_ = 0;
+  firstLine_.clear();
   ImapResponse response;
+  bool first = true;
+  try {
+    NextLine();
+    first = false;
+    Parse(response);
+  } catch (const LongLineError &dropped) {
+    SkipRest(dropped);
+    if (first) {
+      Classify(dropped.Head(), response);
+    } else {
+      // What was parsed of the first line stands; its data is incomplete.
+      const ImapResponse::Type type = response.ResponseType;
+      std::string tag = std::move(response.Tag), firstLine = std::move(response.FirstLine);
+      response = ImapResponse();
+      response.ResponseType = type;
+      response.Tag = std::move(tag);
+      response.FirstLine = std::move(firstLine);
+    }
+    response.TooLong = true;
+  }
+  return response;
+}
+
+void ImapResponseReader::Classify(const std::string &head, ImapResponse &response) {
+  response.FirstLine = head + "...";
+  if (!head.empty() && head[0] == '+') {
+    response.ResponseType = ImapResponse::Type::Continuation;
+  } else if (!head.empty() && head[0] == '*') {
+    response.ResponseType = ImapResponse::Type::Untagged;
+  } else {
+    // A tag that does not end within the head is no tag of ours.
+    response.ResponseType = ImapResponse::Type::Tagged;
+    const std::size_t blank = head.find(' ');
+    if (blank != std::string::npos) response.Tag = head.substr(0, blank);
+  }
+}
+
+void ImapResponseReader::SkipRest(const LongLineError &dropped) {
+  std::string tail = dropped.Tail();
+  for (;;) {
+    // "{N}" or "{N+}" at the end: N octets and another line of the same
+    // response follow.
+    if (tail.empty() || tail.back() != '}') return;
+    const std::size_t open = tail.rfind('{');
+    if (open == std::string::npos) return;
+    std::string digits = tail.substr(open + 1, tail.size() - open - 2);
+    if (!digits.empty() && digits.back() == '+') digits.pop_back();
+    std::int64_t count = 0;
+    if (!ParseDecimal(digits, count)) return;
+    socket_.ReadExact(static_cast<std::uint64_t>(count), nullptr);
+    try {
+      const std::string_view line = socket_.ReadLine();
+      tail.assign(line.substr(
+          line.size() > LongLineError::kKeptOctets ? line.size() - LongLineError::kKeptOctets : 0));
+    } catch (const LongLineError &next) {
+      tail = next.Tail();
+    }
+  }
+}
+
+void ImapResponseReader::Parse(ImapResponse &response) {
+  firstLine_ = line_;
   response.FirstLine = line_;
 
   if (!line_.empty() && line_[0] == '+') {
@@ -60,7 +122,7 @@ ImapResponse ImapResponseReader::Read(std::uint64_t maxLiteral) {
     pos_ = 1;
     SkipBlanks();
     response.Text = line_.substr(pos_);
-    return response;
+    return;
   }
 
   if (!line_.empty() && line_[0] == '*') {
@@ -76,7 +138,7 @@ ImapResponse ImapResponseReader::Read(std::uint64_t maxLiteral) {
       if (response.Keyword != "EXISTS" && response.Keyword != "RECENT" &&
           response.Keyword != "EXPUNGE")
         Rest(response);
-      return response;
+      return;
     }
     word = Upper(word);
     if (word.empty()) Unreadable("no keyword");
@@ -88,7 +150,7 @@ ImapResponse ImapResponseReader::Read(std::uint64_t maxLiteral) {
       response.Keyword = word;
       Rest(response);
     }
-    return response;
+    return;
   }
 
   response.ResponseType = ImapResponse::Type::Tagged;
@@ -101,7 +163,6 @@ ImapResponse ImapResponseReader::Read(std::uint64_t maxLiteral) {
     Unreadable("no status");
   SkipBlanks();
   response.Text = line_.substr(pos_);
-  return response;
 }
 
 void ImapResponseReader::Rest(ImapResponse &response) {

@@ -5,9 +5,13 @@
 //
 // Every response is untrusted: nesting depth and value count are bounded,
 // numbers are read strictly, and a literal over the limit is read and
-// dropped (an Oversize value), so the dialogue stays in step. A response
-// that cannot be read throws NetError; the connection can no longer be
-// followed then and the caller must close it.
+// dropped (an Oversize value), so the dialogue stays in step. A line over
+// the socket's limit makes the rest of its response be skipped (a literal
+// announced at the end of a dropped line is counted off, and the line after
+// it is part of the response too), and the response comes back marked
+// TooLong, still in step. A response that cannot be read throws NetError;
+// the connection can no longer be followed then and the caller must close
+// it.
 
 #include <cstdint>
 #include <string>
@@ -16,6 +20,7 @@
 
 namespace qnf {
 
+class LongLineError;
 class TcpSocket;
 
 class ImapResponseReader {
@@ -31,6 +36,10 @@ class ImapResponseReader {
   ImapResponse Read(std::uint64_t maxLiteral);
 
  private:
+  void Parse(ImapResponse &response);
+  // After a dropped line: reads and drops what its response still holds.
+  void SkipRest(const LongLineError &dropped);
+  static void Classify(const std::string &head, ImapResponse &response);
   void NextLine();
   void SkipBlanks();
   bool AtEnd() const { return pos_ >= line_.size(); }

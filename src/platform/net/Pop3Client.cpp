@@ -1,10 +1,11 @@
 #include "platform/net/Pop3Client.h"
 
+#include <functional>
 #include <vector>
 
 #include "platform/net/DecimalText.h"
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
-#include "platform/net/ServerText.h"
 
 namespace qnf {
 namespace {
@@ -29,108 +30,161 @@ std::vector<std::string_view> Words(std::string_view reply) {
 
 }  // namespace
 
-void Pop3Client::Failed(std::string_view reply) {
-  throw NetError(WithoutSecret(reply, Password));
+std::string_view Pop3Client::Command(const std::string &line, Reply reply, bool withholdGoodbye) {
+  socket_.WriteLine(line, withholdGoodbye);
+  // The PASS line is never shown, not even masked.
+  return Status("reply to " + (line.compare(0, 5, "PASS ") == 0 ? std::string("PASS") : line),
+                reply);
 }
 
-std::string_view Pop3Client::Command(const std::string &line, bool withholdGoodbye) {
-  socket_.WriteLine(line, withholdGoodbye);
-  return socket_.ReadLine();
+std::string_view Pop3Client::Status(const std::string &what, Reply reply) {
+  try {
+    return socket_.ReadLine();
+  } catch (const LongLineError &e) {
+    // The line itself is gone; what it began with tells whether lines of a
+    // multi-line reply follow, which are read to their end to stay in step.
+    if (reply == Reply::MultiLine && IsOk(e.Head())) ReadMultiLine(nullptr);
+    throw NetError("The server's " + what + " has " + LongLineError::LineOverLimit() + ".");
+  }
 }
 
 std::string_view Pop3Client::ExpectOk(std::string_view reply) {
-  if (!IsOk(reply)) Failed(reply);
+  if (!IsOk(reply)) throw NetError(reply);
   return reply;
 }
 
 void Pop3Client::Connect() {
+  LogIn([&] { socket_.Connect(Host, Port, ConnectTimeout, RetryRefused); });
+}
+
+void Pop3Client::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  LogIn([] {});
+}
+
+void Pop3Client::LogIn(const std::function<void()> &open) {
   // USER and PASS carry their argument to the end of the line: a line break
-  // in either would make the rest a command of its own.
+  // in either would make the rest a command of its own. (Nothing of the
+  // password is in this text, and masking the pieces of such a password
+  // would blot out the text itself.)
   for (const std::string *text : {&Username, &Password}) {
-    if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+    if (text->find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+      socket_.Close();
       throw NetError(std::string("The ") + (text == &Username ? "user name" : "password") +
                      " holds a line break or NUL, which POP3 cannot send.");
+    }
   }
-  try {
-    socket_.Connect(Host, Port, ConnectTimeout, RetryRefused);
-    ExpectOk(socket_.ReadLine());
-    ExpectOk(Command("USER " + Username));
-    ExpectOk(Command("PASS " + Password));
-  } catch (...) {
-    socket_.Close();
-    throw;
-  }
+  Masked([&] {
+    try {
+      open();
+      ExpectOk(Status("greeting", Reply::SingleLine));
+      ExpectOk(Command("USER " + Username, Reply::SingleLine));
+      ExpectOk(Command("PASS " + Password, Reply::SingleLine));
+    } catch (...) {
+      socket_.Close();
+      throw;
+    }
+  });
 }
 
 std::int64_t Pop3Client::MessageCount() {
-  std::string_view reply = ExpectOk(Command("STAT"));
-  std::vector<std::string_view> words = Words(reply);
-  std::int64_t count = 0;
-  if (words.empty() || !ParseDecimal(words[0], count))
-    throw NetError("The reply to STAT holds no message count: " + WithoutSecret(reply, Password));
-  return count;
+  return Masked([&] {
+    std::string_view reply = ExpectOk(Command("STAT", Reply::SingleLine));
+    std::vector<std::string_view> words = Words(reply);
+    std::int64_t count = 0;
+    if (words.empty() || !ParseDecimal(words[0], count))
+      throw NetError("The reply to STAT holds no message count: " + std::string(reply));
+    return count;
+  });
 }
 
 std::int64_t Pop3Client::MessageSize(std::int64_t number) {
-  std::string_view reply = ExpectOk(Command("LIST " + std::to_string(number)));
-  std::vector<std::string_view> words = Words(reply);
-  std::int64_t size = -1;
-  if (words.size() < 2 || !ParseDecimal(words[1], size)) return -1;
-  return size;
+  return Masked([&] {
+    std::string_view reply = ExpectOk(Command("LIST " + std::to_string(number), Reply::SingleLine));
+    std::vector<std::string_view> words = Words(reply);
+    std::int64_t size = -1;
+    if (words.size() < 2 || !ParseDecimal(words[1], size)) return std::int64_t{-1};
+    return size;
+  });
+}
+
+void Pop3Client::RequireWhole(Body body, const std::string &what) const {
+  switch (body) {
+    case Body::Whole:
+      return;
+    case Body::TooLarge:
+      throw NetError(what + " is larger than " + std::to_string(MaxMessageOctets) +
+                     " octets; it was not fetched.");
+    case Body::LongLine:
+      throw NetError(what + " has " + LongLineError::LineOverLimit() + "; it was not fetched.");
+  }
 }
 
 std::string Pop3Client::RetrieveHeader(std::int64_t number) {
-  ExpectOk(Command("TOP " + std::to_string(number) + " 0"));
-  std::string header;
-  if (!ReadMultiLine(header))
-    throw NetError("The header of message " + std::to_string(number) + " is larger than " +
-                   std::to_string(MaxMessageOctets) + " octets; it was not fetched.");
-  return header;
+  return Masked([&] {
+    ExpectOk(Command("TOP " + std::to_string(number) + " 0", Reply::MultiLine));
+    std::string header;
+    RequireWhole(ReadMultiLine(&header), "The header of message " + std::to_string(number));
+    return header;
+  });
 }
 
 bool Pop3Client::Retrieve(std::int64_t number, std::string &message) {
-  if (!IsOk(Command("RETR " + std::to_string(number)))) return false;
-  if (!ReadMultiLine(message))
-    throw NetError("Message " + std::to_string(number) + " is larger than " +
-                   std::to_string(MaxMessageOctets) + " octets; it was not fetched.");
-  return true;
+  return Masked([&] {
+    if (!IsOk(Command("RETR " + std::to_string(number), Reply::MultiLine))) return false;
+    RequireWhole(ReadMultiLine(&message), "Message " + std::to_string(number));
+    return true;
+  });
 }
 
-bool Pop3Client::ReadMultiLine(std::string &out) {
-  out.clear();
-  bool fits = true;
+Pop3Client::Body Pop3Client::ReadMultiLine(std::string *out) {
+  if (out) out->clear();
+  Body body = Body::Whole;
+  // A body that cannot be kept is still read to its end, so the dialogue
+  // stays in step.
+  auto giveUp = [&](Body why) {
+    if (body != Body::LongLine) body = why;
+    if (out) std::string().swap(*out);
+  };
   for (;;) {
-    std::string_view line = socket_.ReadLine();
+    std::string_view line;
+    try {
+      line = socket_.ReadLine();
+    } catch (const LongLineError &) {
+      // Never the end line: that is one octet long.
+      giveUp(Body::LongLine);
+      continue;
+    }
     if (!line.empty() && line[0] == '.') {
       if (line.size() == 1) break;
       line.remove_prefix(1);
     }
-    // Too large: read on to the end so the dialogue stays in step.
-    if (fits && out.size() + line.size() + 2 > MaxMessageOctets) {
-      fits = false;
-      std::string().swap(out);
-    }
-    if (fits) {
-      out.append(line.data(), line.size());
-      out += "\r\n";
+    if (body == Body::Whole && out && out->size() + line.size() + 2 > MaxMessageOctets)
+      giveUp(Body::TooLarge);
+    if (body == Body::Whole && out) {
+      out->append(line.data(), line.size());
+      *out += "\r\n";
     }
   }
-  return fits;
+  return body;
 }
 
 void Pop3Client::Delete(std::int64_t number) {
-  socket_.WriteLine("DELE " + std::to_string(number), true);
-  std::string reply;
-  try {
-    reply = std::string(socket_.ReadLine());
-  } catch (...) {
-    socket_.ReleaseGoodbye();
-    throw;
-  }
-  // A stop that came while the reply was awaited sent no QUIT; the server
-  // will not commit this deletion, so it must not count as done.
-  if (!socket_.ReleaseGoodbye()) throw NetError("Connection closed.");
-  ExpectOk(reply);
+  Masked([&] {
+    const std::string line = "DELE " + std::to_string(number);
+    socket_.WriteLine(line, true);
+    std::string reply;
+    try {
+      reply = std::string(Status("reply to " + line, Reply::SingleLine));
+    } catch (...) {
+      socket_.ReleaseGoodbye();
+      throw;
+    }
+    // A stop that came while the reply was awaited sent no QUIT; the server
+    // will not commit this deletion, so it must not count as done.
+    if (!socket_.ReleaseGoodbye()) throw NetError("Connection closed.");
+    ExpectOk(reply);
+  });
 }
 
 void Pop3Client::Quit() {
@@ -141,6 +195,22 @@ void Pop3Client::Quit() {
     }
   }
   socket_.Close();
+}
+
+bool Pop3Client::QuitAndConfirm() {
+  bool confirmed = false;
+  if (socket_.IsOpen()) {
+    try {
+      // Withheld: a stop then writes no second QUIT, and tells that the
+      // reply read since must not be trusted.
+      socket_.WriteLine("QUIT", true);
+      confirmed = IsOk(socket_.ReadLine());
+    } catch (...) {
+    }
+    if (!socket_.ReleaseGoodbye()) confirmed = false;
+  }
+  socket_.Close();
+  return confirmed;
 }
 
 void Pop3Client::Stop() { socket_.Stop("QUIT"); }

@@ -2,22 +2,26 @@
 // A POP3 client: plain TCP, USER/PASS login, the commands a mailbox check
 // needs, multi-line replies with dot-unstuffing.
 //
-// Every server line is untrusted: replies are read with the socket's line
-// limit, numbers are read strictly, and a multi-line reply larger than
-// kMaxMessageOctets is read to its end and dropped, failing the command but
-// keeping the dialogue in step.
+// Every server line is untrusted: numbers are read strictly, and a
+// multi-line reply larger than kMaxMessageOctets, or holding a line longer
+// than the socket's line limit, is read to its end and dropped, failing the
+// command but keeping the dialogue in step. An over-long status line fails
+// its command the same way (the lines of a positive multi-line reply that
+// follow it are read to their end); the connection stays usable.
 //
 // Errors are NetError: the server's reply line for a negative reply, the
-// system's text for a transport failure. The password and the PASS line
-// never appear in an error.
+// system's text for a transport failure. Every error that leaves the client
+// has the password masked, whatever the server echoed.
 //
 // Threads: the owner thread runs everything but Stop, which any thread may
 // call while the owner is blocked (see TcpSocket).
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "platform/net/ServerText.h"
 #include "platform/net/TcpSocket.h"
 
 namespace qnf {
@@ -43,6 +47,10 @@ class Pop3Client {
   // A user name or password holding CR, LF or NUL is refused before any
   // connection is made.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
 
   // STAT: the message count (first number of the +OK reply). Throws on a
@@ -65,6 +73,12 @@ class Pop3Client {
   // Owner: when connected, writes QUIT without reading its reply and
   // closes. Never throws.
   void Quit();
+  // Owner: when connected, writes QUIT and awaits its reply (as long as the
+  // connection lasts; a Stop breaks the wait at once). True only for a +OK
+  // reply, the server's word that the session's deletions are committed;
+  // false when not connected, stopped, closed without a reply or answered
+  // otherwise. Closes the connection in every case. Never throws.
+  bool QuitAndConfirm();
   // Any thread: writes QUIT (not while a DELE is unanswered) without
   // reading, then shuts the connection down. Final for this object.
   void Stop();
@@ -72,10 +86,27 @@ class Pop3Client {
   void Close() { socket_.Close(); }
 
  private:
-  std::string_view Command(const std::string &line, bool withholdGoodbye = false);
-  std::string_view ExpectOk(std::string_view reply);
-  bool ReadMultiLine(std::string &out);
-  [[noreturn]] void Failed(std::string_view reply);
+  enum class Reply { SingleLine, MultiLine };
+  enum class Body { Whole, TooLarge, LongLine };
+
+  template <typename Step>
+  decltype(auto) Masked(Step &&step) const {
+    return MaskingSecrets({Password}, step);
+  }
+  // Checks the login texts, runs `open` to make the connection, then the
+  // greeting, USER and PASS.
+  void LogIn(const std::function<void()> &open);
+  // Writes `line` and reads its status line (see Status).
+  std::string_view Command(const std::string &line, Reply reply, bool withholdGoodbye = false);
+  // The next status line; `what` names it in the error for a line over the
+  // limit ("reply to STAT").
+  std::string_view Status(const std::string &what, Reply reply);
+  static std::string_view ExpectOk(std::string_view reply);
+  // The lines of a multi-line reply up to its end line, unstuffed, into
+  // *out (null: dropped); what became of them.
+  Body ReadMultiLine(std::string *out);
+  // Throws the failure of a body that was not Whole; `what` names it.
+  void RequireWhole(Body body, const std::string &what) const;
 
   TcpSocket socket_;
 };

@@ -3,8 +3,8 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
-#include "platform/net/ServerText.h"
 
 namespace qnf {
 namespace {
@@ -63,32 +63,46 @@ std::string SmtpClient::LocalHostName() {
   return name;
 }
 
-std::string SmtpClient::Clean(std::string_view text) const {
-  std::string cleaned = WithoutSecret(text, Password);
-  if (!Password.empty()) cleaned = WithoutSecret(cleaned, Base64(Password));
-  return cleaned;
+std::vector<std::string> SmtpClient::SecretForms() const {
+  // AUTH LOGIN sends the password in Base64.
+  return {Password, Password.empty() ? std::string() : Base64(Password)};
 }
 
 SmtpClient::Reply SmtpClient::ReadReply() {
   Reply reply;
   std::size_t kept = 0;
+  bool tooLong = false;
   for (;;) {
-    std::string_view line = socket_.ReadLine();
+    std::string_view line;
+    std::string head;
+    try {
+      line = socket_.ReadLine();
+    } catch (const LongLineError &dropped) {
+      // Its start still tells whether more lines of the reply follow; they
+      // are read to the last one, so the dialogue stays in step.
+      head = dropped.Head();
+      line = head;
+      tooLong = true;
+    }
     bool wellFormed = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) &&
                       IsDigit(line[2]) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     if (!wellFormed) {
       socket_.Close();
-      throw NetError("The server sent an unreadable reply: " + Clean(line));
+      throw NetError("The server sent an unreadable reply: " + std::string(line) +
+                     (head.empty() ? "" : "..."));
     }
     // The first line is always kept (cut if need be): a refusal must never
     // come out without its text.
-    if (kept < kMaxReplyOctets) {
+    if (kept < kMaxReplyOctets && head.empty()) {
       std::string_view part = line.substr(0, kMaxReplyOctets - kept);
       kept += part.size();
       reply.Lines.emplace_back(part);
     }
     if (line.size() == 3 || line[3] == ' ') {
       reply.Code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+      if (tooLong)
+        throw NetError("The server's " + std::to_string(reply.Code) + " reply has " +
+                       LongLineError::LineOverLimit() + ".");
       return reply;
     }
   }
@@ -105,7 +119,7 @@ void SmtpClient::Refused(const Reply &reply) {
     if (!text.empty()) text += ' ';
     text += line;
   }
-  throw NetError(Clean(text));
+  throw NetError(text);
 }
 
 void SmtpClient::Expect(const Reply &reply, int code, int otherCode) {
@@ -128,23 +142,34 @@ void SmtpClient::NoteExtensions(const Reply &ehlo) {
 }
 
 void SmtpClient::Connect() {
-  offersLogin_ = false;
-  authenticated_ = false;
-  inMessageText_ = false;
-  try {
-    socket_.Connect(Host, Port, ConnectTimeout);
-    Expect(ReadReply(), 220);
-    const std::string name = HeloName.empty() ? LocalHostName() : HeloName;
-    Reply ehlo = Command("EHLO " + name);
-    if (ehlo.Code == 250) {
-      NoteExtensions(ehlo);
-    } else {
-      Expect(Command("HELO " + name), 250);
+  Open([&] { socket_.Connect(Host, Port, ConnectTimeout); });
+}
+
+void SmtpClient::ConnectOver(int fd) {
+  socket_.Adopt(fd);
+  Open([] {});
+}
+
+void SmtpClient::Open(const std::function<void()> &open) {
+  Masked([&] {
+    offersLogin_ = false;
+    authenticated_ = false;
+    inMessageText_ = false;
+    try {
+      open();
+      Expect(ReadReply(), 220);
+      const std::string name = HeloName.empty() ? LocalHostName() : HeloName;
+      Reply ehlo = Command("EHLO " + name);
+      if (ehlo.Code == 250) {
+        NoteExtensions(ehlo);
+      } else {
+        Expect(Command("HELO " + name), 250);
+      }
+    } catch (...) {
+      socket_.Close();
+      throw;
     }
-  } catch (...) {
-    socket_.Close();
-    throw;
-  }
+  });
 }
 
 void SmtpClient::Login() {
@@ -163,6 +188,11 @@ void SmtpClient::Login() {
 
 void SmtpClient::Send(const std::string &sender, const std::vector<std::string> &recipients,
                       std::string_view text) {
+  Masked([&] { SendOnce(sender, recipients, text); });
+}
+
+void SmtpClient::SendOnce(const std::string &sender, const std::vector<std::string> &recipients,
+                          std::string_view text) {
   RequireUsableAddress(sender);
   for (const std::string &address : recipients) RequireUsableAddress(address);
 

@@ -3,25 +3,28 @@
 // to HELO, AUTH LOGIN, and the envelope and DATA exchange.
 //
 // Every server line is untrusted: replies must carry a three-digit code,
-// are read with the socket's line limit, and only a bounded part of a long
-// multi-line reply is kept. Addresses that would change what a command
+// and only a bounded part of a long multi-line reply is kept. A reply with
+// a line longer than the socket's line limit is read to its end and fails
+// its step; the connection stays usable for QUIT. Addresses that would change what a command
 // line says (control bytes, angle brackets) are refused before anything is
 // sent.
 //
 // Errors are NetError: the server's reply (its lines joined by blanks) for
-// a refusal, the system's text for a transport failure. Neither the
-// password nor its Base64 form ever appears in an error, also when a
-// server echoes it.
+// a refusal, the system's text for a transport failure. Every error that
+// leaves the client has the password masked, as typed and in its Base64
+// form, also when a server echoes it.
 //
 // Threads: the owner thread runs everything but Stop, which any thread may
 // call while the owner is blocked (see TcpSocket).
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/net/ServerText.h"
 #include "platform/net/TcpSocket.h"
 
 namespace qnf {
@@ -47,6 +50,10 @@ class SmtpClient {
   // and when its reply is not 250, HELO, whose reply must be 250. On
   // failure the connection is closed and NetError thrown.
   void Connect();
+  // As Connect, over `fd`, a connected stream socket the client takes over
+  // and closes (see TcpSocket::Adopt): for tests and fuzz targets that play
+  // the server without a listener.
+  void ConnectOver(int fd);
   bool Connected() const { return socket_.IsOpen(); }
   // Whether the 250 reply to EHLO named LOGIN on an "AUTH " or "AUTH="
   // line (false after HELO).
@@ -84,11 +91,19 @@ class SmtpClient {
     int Code = 0;
     std::vector<std::string> Lines;  // whole lines, code included
   };
+  std::vector<std::string> SecretForms() const;
+  template <typename Step>
+  decltype(auto) Masked(Step &&step) const {
+    return MaskingSecrets(SecretForms(), step);
+  }
+  // Runs `open` to make the connection, then the greeting and EHLO/HELO.
+  void Open(const std::function<void()> &open);
+  void SendOnce(const std::string &sender, const std::vector<std::string> &recipients,
+                std::string_view text);
   Reply ReadReply();
   Reply Command(const std::string &line, bool withholdGoodbye = false);
   void Expect(const Reply &reply, int code, int otherCode = 0);
   [[noreturn]] void Refused(const Reply &reply);
-  std::string Clean(std::string_view text) const;
   void NoteExtensions(const Reply &ehlo);
   void Login();
   void WriteMessageText(std::string_view text);

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 
 namespace qnf {
@@ -163,9 +165,20 @@ void TcpSocket::Connect(const std::string &host, std::uint16_t port,
     throw NetError("Connection closed.");
   }
   fd_ = connected;
-  begin_ = scanned_ = 0;
+  ResetReading();
   buffer_.assign(kInitialBuffer, '\0');
-  end_ = 0;
+}
+
+void TcpSocket::Adopt(int fd) {
+  Close();
+  std::lock_guard<std::mutex> lock(fdMutex_);
+  if (stopped_.load()) {
+    close(fd);
+    throw NetError("Connection closed.");
+  }
+  fd_ = fd;
+  ResetReading();
+  buffer_.assign(kInitialBuffer, '\0');
 }
 
 void TcpSocket::WriteLine(std::string_view line, bool withholdGoodbye) {
@@ -233,21 +246,54 @@ bool TcpSocket::Fill(int fd, Clock::time_point deadline, bool timed) {
   return true;
 }
 
+void TcpSocket::DropPending(std::size_t to) {
+  const std::size_t count = to - begin_;
+  const char *octets = buffer_.data() + begin_;
+  if (dropHead_.size() < LongLineError::kKeptOctets)
+    dropHead_.append(octets, std::min(count, LongLineError::kKeptOctets - dropHead_.size()));
+  // One octet more than is kept: a CR before the LF is not part of the line.
+  const std::size_t tailRoom = LongLineError::kKeptOctets + 1;
+  const std::size_t fresh = std::min(count, tailRoom);
+  dropTail_.append(octets + count - fresh, fresh);
+  if (dropTail_.size() > tailRoom) dropTail_.erase(0, dropTail_.size() - tailRoom);
+  dropLength_ += count;
+  dropping_ = true;
+  begin_ = scanned_ = to;
+}
+
+void TcpSocket::EndDrop() {
+  std::string head = std::move(dropHead_), tail = std::move(dropTail_);
+  std::uint64_t length = dropLength_;
+  dropping_ = false;
+  dropHead_.clear();
+  dropTail_.clear();
+  dropLength_ = 0;
+  if (!tail.empty() && tail.back() == '\r') {
+    tail.pop_back();
+    --length;
+  }
+  if (tail.size() > LongLineError::kKeptOctets) tail.erase(0, 1);
+  throw LongLineError(std::move(head), std::move(tail), length);
+}
+
 bool TcpSocket::FindLine(std::string_view &line) {
   std::size_t from = scanned_ > begin_ ? scanned_ : begin_;
   const void *lf = from < end_ ? std::memchr(&buffer_[from], '\n', end_ - from) : nullptr;
   if (!lf) {
     scanned_ = end_;
     // A CR may still be waiting for its LF, hence the one octet of grace.
-    if (end_ - begin_ > kMaxLineLength + 1)
-      Fail("The server sent a line longer than " + std::to_string(kMaxLineLength) + " octets.");
+    // Past the limit the line is dropped as it comes, never kept whole.
+    if (dropping_ || end_ - begin_ > kMaxLineLength + 1) DropPending(end_);
     return false;
   }
   std::size_t at = static_cast<const char *>(lf) - buffer_.data();
   std::size_t length = at - begin_;
   if (length > 0 && buffer_[at - 1] == '\r') --length;
-  if (length > kMaxLineLength)
-    Fail("The server sent a line longer than " + std::to_string(kMaxLineLength) + " octets.");
+  if (dropping_ || length > kMaxLineLength) {
+    DropPending(at);
+    begin_ = scanned_ = at + 1;
+    EndDrop();
+  }
   line = std::string_view(buffer_.data() + begin_, length);
   begin_ = scanned_ = at + 1;
   return true;
@@ -303,7 +349,15 @@ void TcpSocket::Close() {
   std::lock_guard<std::mutex> lock(fdMutex_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  ResetReading();
+}
+
+void TcpSocket::ResetReading() {
   begin_ = end_ = scanned_ = 0;
+  dropping_ = false;
+  dropHead_.clear();
+  dropTail_.clear();
+  dropLength_ = 0;
 }
 
 }  // namespace qnf

@@ -10,10 +10,13 @@
 // reused under a blocked call. Lines are written whole under a write lock,
 // so a goodbye never lands inside a command.
 //
-// Every failure throws NetError with one line of text. A transport failure,
-// the peer's close and a line over the limit leave the socket closed (the
-// protocol can no longer be followed); the owner may Connect again unless a
-// Stop came, which is final for the object.
+// Every failure throws NetError with one line of text. A transport failure
+// and the peer's close leave the socket closed (the protocol can no longer
+// be followed); the owner may Connect again unless a Stop came, which is
+// final for the object. A line over the limit is read to its end and
+// dropped as it arrives (memory stays bounded whatever its length) and
+// reported as LongLineError; the socket stays open and in step, and the
+// protocol decides what the rest of the reply is worth.
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +51,12 @@ class TcpSocket {
   void Connect(const std::string &host, std::uint16_t port, std::chrono::milliseconds limit,
                bool retryRefused = false);
 
+  // Takes over `fd`, a connected blocking stream socket (one end of a
+  // socketpair, say), as though Connect had made it: a test or a fuzz target
+  // can then play the peer without a listener. The object closes `fd`; after
+  // a Stop it does so at once and throws NetError.
+  void Adopt(int fd);
+
   // Connected, and neither stopped nor closed after a failure.
   bool IsOpen() const;
 
@@ -61,11 +70,13 @@ class TcpSocket {
   bool ReleaseGoodbye();
 
   // The next line without its CR LF (or lone LF). The view stays valid
-  // until the next read. Throws NetError at the peer's close, on a
-  // transport error and when the line exceeds kMaxLineLength.
+  // until the next read. Throws NetError at the peer's close and on a
+  // transport error; LongLineError, once its line end has been read, for a
+  // line longer than kMaxLineLength.
   std::string_view ReadLine();
-  // As ReadLine, but gives up at `deadline`: false (and nothing consumed)
-  // when no whole line arrived by then.
+  // As ReadLine, but gives up at `deadline`: false when no whole line
+  // arrived by then (nothing consumed; of a line over the limit, what came
+  // is dropped and the next read goes on dropping).
   bool ReadLineBefore(Clock::time_point deadline, std::string_view &line);
   // Appends exactly `count` octets to `out` (`out` grows as they arrive,
   // never by `count` at once). With `out` null the octets are read and
@@ -84,6 +95,10 @@ class TcpSocket {
   // it was stopped.
   void Close();
 
+  // The read buffer's size in octets. Exposed for tests: it stays bounded
+  // whatever the length of the lines that came.
+  std::size_t BufferCapacity() const { return buffer_.size(); }
+
  private:
   bool Fill(int fd, Clock::time_point deadline, bool timed);
   int ConnectAny(addrinfo *found, Clock::time_point deadline, std::chrono::milliseconds limit,
@@ -91,6 +106,11 @@ class TcpSocket {
   [[noreturn]] void Fail(const std::string &text);
   std::string ClosedText() const;
   bool FindLine(std::string_view &line);
+  // Drops buffer_[begin_, to) as part of a line over the limit.
+  void DropPending(std::size_t to);
+  // The dropped line has ended: throws its LongLineError.
+  [[noreturn]] void EndDrop();
+  void ResetReading();
 
   // fd_ changes only on the owner thread, always under fdMutex_; Stop reads
   // it under fdMutex_, so it never touches a closed descriptor.
@@ -108,6 +128,12 @@ class TcpSocket {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t scanned_ = 0;
+  // A line over the limit being dropped: its first octets, its last
+  // octets (one more, for a CR that may precede the LF) and its length.
+  bool dropping_ = false;
+  std::string dropHead_;
+  std::string dropTail_;
+  std::uint64_t dropLength_ = 0;
 };
 
 }  // namespace qnf
