@@ -172,9 +172,10 @@ Pop3Client::Body Pop3Client::ReadMultiLine(std::string *out) {
 void Pop3Client::Delete(std::int64_t number) {
   Masked([&] {
     const std::string line = "DELE " + std::to_string(number);
-    socket_.WriteLine(line, true);
     std::string reply;
     try {
+      // A DELE that could not be written leaves nothing unanswered.
+      socket_.WriteLine(line, true);
       reply = std::string(Status("reply to " + line, Reply::SingleLine));
     } catch (...) {
       socket_.ReleaseGoodbye();
