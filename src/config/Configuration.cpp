@@ -81,7 +81,11 @@ void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
   auto visit = [&](TalqElement *element, TalqAttribute *attribute) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string stored = TalqUnquote(attribute->lpszValue);
-    if (!PasswordVault::IsProtected(stored)) return true;  // plain, from an older file
+    if (!PasswordVault::IsProtected(stored)) {
+      // Plain, from an older file: held quoted like every password read.
+      SetValue(attribute, TalqQuote(stored));
+      return true;
+    }
     std::string plain, error;
     if (vault.Unprotect(stored, plain, error)) {
       SetValue(attribute, TalqQuote(plain));
@@ -214,12 +218,21 @@ TalqDocument ReadDocument(const char *text, size_t fileSize, std::string &damage
 // Takes out of the document what a save could not write back; one notice
 // for each piece.
 bool LeaveOutUnstorable(Configuration &config, ConfigLoadStatus &status) {
-  const std::vector<UnstorablePiece> pieces = FindUnstorable(config.ConfigDocument);
-  for (const UnstorablePiece &piece : pieces)
-    status.Notices.push_back(Capitalised(piece.Describe()) + "; it cannot be kept and was left out.");
-  // Described first: leaving a piece out can change how others are named.
-  for (const UnstorablePiece &piece : pieces) LeaveOut(piece, config.ConfigRoot);
-  return !pieces.empty();
+  bool any = false;
+  // A top element with such a name is renamed, not cleared, and only then
+  // is what it holds looked at: a second round finds that.
+  for (;;) {
+    const std::vector<UnstorablePiece> pieces = FindUnstorable(config.ConfigDocument);
+    if (pieces.empty()) return any;
+    any = true;
+    for (const UnstorablePiece &piece : pieces) {
+      const bool renamed = !piece.Entry && piece.Element == config.ConfigRoot;
+      status.Notices.push_back(Capitalised(piece.Describe()) +
+                               (renamed ? "; it was read as QNF_CONFIGURATION." : "; it cannot be kept and was left out."));
+    }
+    // Described first: leaving a piece out can change how others are named.
+    for (const UnstorablePiece &piece : pieces) LeaveOut(piece, config.ConfigRoot);
+  }
 }
 
 }  // namespace
@@ -265,7 +278,7 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
   if (document) {
     config.ConfigDocument = document.release();
     config.ConfigRoot = TalqFindPath(config.ConfigDocument, "QNF_CONFIGURATION");
-    if (LeaveOutUnstorable(config, status)) Join(status.Reason, "it holds values that cannot be kept");
+    if (LeaveOutUnstorable(config, status)) Join(status.Reason, "it holds what cannot be written back");
     UnprotectPasswords(config, status);
     if (status.Reason.empty()) return status;
   }

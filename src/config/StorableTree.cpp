@@ -67,11 +67,17 @@ bool StorableName(const char *name, bool isElement, std::string &why) {
   return true;
 }
 
-void Check(TalqElement *element, std::vector<UnstorablePiece> &found) {
+void Check(TalqElement *element, const TalqElement *top, std::vector<UnstorablePiece> &found) {
+  const TalqEntry *trailing = TalqTrailingText(element);
+  bool afterText = false;  // the last content written was a text
   for (int32_t i = 0; i < element->nEntries; ++i) {
     TalqEntry &entry = element->pEntries[i];
     std::string why;
     bool storable = true;
+    const bool followsText = afterText;
+    if (entry.nKind == TalqEntryVerbatim || (entry.nKind == TalqEntryElement && entry.pElement->lpszName))
+      afterText = false;
+    if (entry.nKind == TalqEntryText && *entry.pText->lpszText) afterText = true;
     switch (entry.nKind) {
       case TalqEntryAttribute: {
         const TalqAttribute *attribute = entry.pAttribute;
@@ -87,14 +93,20 @@ void Check(TalqElement *element, std::vector<UnstorablePiece> &found) {
           found.push_back(UnstorablePiece{child, nullptr, why});
           continue;
         }
-        Check(child, found);
+        Check(child, top, found);
         continue;
       }
       case TalqEntryText:
-        if (HasControl(entry.pText->lpszText, true)) {
+        if (element == top && *entry.pText->lpszText) {
+          // Clearing an account or the options between two texts would
+          // join them, and the file could not be saved any more.
+          why = "has no place there";
+          storable = false;
+        } else if (HasControl(entry.pText->lpszText, true)) {
           why = "holds a control character";
           storable = false;
-        } else if (!TalqTextReadsBack(entry.pText->lpszText)) {
+        } else if (!TalqTextReadsBack(entry.pText->lpszText) || &entry == trailing ||
+                   (followsText && *entry.pText->lpszText)) {
           why = "would not read back";
           storable = false;
         }
@@ -175,7 +187,7 @@ std::string UnstorablePiece::Describe() const {
 
 std::vector<UnstorablePiece> FindUnstorable(TalqElement *document) {
   std::vector<UnstorablePiece> found;
-  if (document) Check(document, found);
+  if (document) Check(document, TalqFindPath(document, "QNF_CONFIGURATION"), found);
   return found;
 }
 

@@ -40,6 +40,9 @@ struct UnstorablePiece {
 
 // Every such piece below document, in document order; cleared elements
 // are skipped, and so is what lies inside an element whose own name is one.
+// A text directly inside the top element is one too: the writers clear
+// accounts and the options there, and a cleared element between two texts
+// would join them into one that the file cannot carry.
 std::vector<UnstorablePiece> FindUnstorable(TalqElement *document);
 
 // Takes the piece out of the document: a value becomes empty, an attribute

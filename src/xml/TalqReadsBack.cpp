@@ -168,6 +168,15 @@ bool TalqVerbatimReadsBack(const TalqVerbatim *pVerbatim) {
   return !pVerbatim->lpszText || !std::strstr(pVerbatim->lpszText, pVerbatim->lpszClose);
 }
 
+const TalqEntry *TalqTrailingText(const TalqElement *pRoot) {
+  TALQ_REQUIRE(pRoot);
+  if (pRoot->pParent) return nullptr;
+  Written content{pRoot, 0, false};
+  const TalqEntry *pLast = nullptr;
+  while (const TalqEntry *pEntry = content.Next()) pLast = pEntry;
+  return pLast && pLast->nKind == TalqEntryText ? pLast : nullptr;
+}
+
 const TalqElement *TalqFirstDifference(const TalqElement *pA, const TalqElement *pB) {
   TALQ_REQUIRE(pA);
   TALQ_REQUIRE(pB);

@@ -263,11 +263,17 @@ char *TalqToText(const TalqElement *pEntry, int bFormatted, size_t *pnLength);
 // - a text: empty (written as nothing), or words, quoted values and "="
 //   only, with no white space at either end;
 // - a verbatim section: its text does not hold its closing delimiter.
+// And two places never read back: a text that a document root holds after
+// everything else written, since nothing closes its text run; and a text
+// with nothing written between it and the text before it (a cleared
+// element, say), since the two read back as one.
 bool TalqNameReadsBack(const char *lpszName);
 bool TalqElementNameReadsBack(const char *lpszName);
 bool TalqValueReadsBack(const char *lpszValue);
 bool TalqTextReadsBack(const char *lpszText);
 bool TalqVerbatimReadsBack(const TalqVerbatim *pVerbatim);
+// That text of a document root (an element without a parent), or null.
+const TalqEntry *TalqTrailingText(const TalqElement *pRoot);
 // The first element of pA, in document order, where the two trees differ as
 // the writer writes them, or null when they are the same. What the writer
 // leaves out does not count: cleared elements, attributes without a name,

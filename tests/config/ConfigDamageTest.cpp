@@ -89,6 +89,18 @@ const DamageCase kDamageCases[] = {
      ConfigLoadState::Recovered, "ends before its last element", "A"},
     {"CutBeforeTheLastSlash", Scrambled(std::string(kHead) + "\t<EMAIL_ACCOUNT DESCRIPTION=\"B\"/"),
      ConfigLoadState::Recovered, "ends before its last element", "A"},
+    // Pieces that read but would not be written back are left out, and so
+    // is what only then comes to stand where it cannot be written.
+    {"TextLeftAtTheEnd", Scrambled("<QNF_CONFIGURATION VENDOR=\"V\"/>\nx<y z"), ConfigLoadState::Recovered,
+     "it holds what cannot be written back", ""},
+    {"TextsJoinedByALeftOutElement",
+     Scrambled("<QNF_CONFIGURATION VENDOR=\"V\">\n\t<X>\n\t\ta\n\t\t<\x01Y/>\n\t\tb\n\t</X>\n"
+               "\t<EMAIL_ACCOUNT DESCRIPTION=\"A\"/>\n</QNF_CONFIGURATION>\n"),
+     ConfigLoadState::Recovered, "it holds what cannot be written back", "A"},
+    {"TopElementNameWithAControlCharacter",
+     Scrambled("<QNF_CONFIGURATION\x01 VENDOR=\"V\">\n\t<EMAIL_ACCOUNT DESCRIPTION=\"A\" ADDRESS=a\"b/>\n"
+               "</QNF_CONFIGURATION\x01>\n"),
+     ConfigLoadState::Recovered, "it holds what cannot be written back", "A"},
     // Spoilt in the middle: what came before is kept.
     {"SpoiltTag", Scrambled(std::string(kHead) + "\t<EMAIL_ACCOUNT DESCRIPTION==\"B\"/>\n"
                                                  "\t<EMAIL_ACCOUNT DESCRIPTION=\"C\"/>\n</QNF_CONFIGURATION>\n"),
@@ -264,6 +276,26 @@ TEST_P(EditedValue, IsNamedLeftOutAndSavingWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Config, EditedValue, testing::ValuesIn(kEditedCases),
                          [](const testing::TestParamInfo<EditedCase> &info) { return info.param.name; });
+
+// Texts between the accounts would join when an account between them is
+// edited or deleted, after which no save could write the file: they go.
+TEST(EditedValue, TextsBetweenTheAccountsGoSoEditingStillSaves) {
+  ConfigFolders folders;
+  WriteWholeFile(folders.File(), Scrambled("<QNF_CONFIGURATION VENDOR=\"V\">a<EMAIL_ACCOUNT DESCRIPTION=\"A\"/>b"
+                                           "<EMAIL_ACCOUNT DESCRIPTION=\"B\"/></QNF_CONFIGURATION>\n"));
+  Loaded loaded = Load(folders);
+  EXPECT_EQ(loaded.status.State, ConfigLoadState::Recovered);
+  ASSERT_EQ(loaded.status.Notices.size(), 2u);
+  EXPECT_EQ(loaded.status.Notices[0], "A text in QNF_CONFIGURATION has no place there; it cannot be kept and was left out.");
+  EmailAccount edited;
+  edited.Description = "A2";
+  const std::string previous = "A";
+  PutEmailAccount(*loaded.config, edited, &previous);
+  EXPECT_TRUE(SaveConfiguration(*loaded.config));
+  EXPECT_TRUE(ClearEmailAccount(*loaded.config, "B"));
+  EXPECT_TRUE(SaveConfiguration(*loaded.config));
+  EXPECT_EQ(Accounts(*Load(folders).config), "A2");
+}
 
 TEST(EditedValue, PlainPasswordOfAnyBytesIsKept) {
   ConfigFolders folders;

@@ -16,7 +16,7 @@ namespace {
 struct RefusedPiece {
   const char *name;
   std::function<void(TalqElement *account)> put;  // into the account "A"
-  const char *reason;                             // the whole reason
+  const char *reason;                             // how the reason begins
 };
 
 void PrintTo(const RefusedPiece &c, std::ostream *os) { *os << c.name; }
@@ -59,14 +59,20 @@ const RefusedPiece kRefusedPieces[] = {
     {"SectionHoldingItsClosingDelimiter",
      [](TalqElement *account) { TalqAppendVerbatim(account, "a-->b", &TalqDelimiterTable()[3], nGrowBy); },
      "a verbatim section in EMAIL_ACCOUNT \"A\" holds its own closing delimiter"},
-    // Each piece reads back alone, but not the two together: only reading
-    // the whole text back shows it.
+    // Each piece reads back alone, but not the two together.
     {"TwoTextsInARow",
      [](TalqElement *account) {
        TalqAppendText(account, "a", nGrowBy);
        TalqAppendText(account, "b", nGrowBy);
      },
-     "the configuration would not read back as it is, at EMAIL_ACCOUNT \"A\""},
+     "a text in EMAIL_ACCOUNT \"A\" would not read back"},
+    // Every piece reads back, but the parser reads no deeper than it
+    // allows: only reading the whole text back shows it.
+    {"NestedDeeperThanTheParserReads",
+     [](TalqElement *account) {
+       for (int depth = 0; depth <= TalqMaxDepth; ++depth) account = Child(account);
+     },
+     "the configuration would not read back as it is, at EMAIL_ACCOUNT \"A\"/X/X/X"},
 };
 
 class RefusedSave : public testing::TestWithParam<RefusedPiece> {};
@@ -85,7 +91,7 @@ TEST_P(RefusedSave, NamesThePieceAndLeavesTheFile) {
   c.put(account);
   ConfigSaveStatus saved = SaveConfiguration(config);
   EXPECT_FALSE(saved);
-  EXPECT_EQ(saved.Reason, c.reason);
+  EXPECT_EQ(saved.Reason.rfind(c.reason, 0), 0u) << saved.Reason;
   EXPECT_EQ(ReadWholeFile(folders.File()), before);
 
   Configuration again(folders.data.Path(), folders.settings.Path());

@@ -144,6 +144,27 @@ TEST(ReadsBack, VerbatimTextWithoutItsClosingDelimiter) {
   }
 }
 
+TEST(ReadsBack, TextAtTheEndOfTheDocumentDoesNot) {
+  const struct {
+    const char *tree;  // what the root holds
+    bool trailing;
+  } cases[] = {{"<A/>x", true}, {"x<A/>", false}, {"<A>x</A>", false}, {"x<!--c-->", false}, {"<A/>", false}};
+  for (const auto &c : cases) {
+    // The recovering parse keeps a text run that a failed tag closed.
+    const std::string text = std::string(c.tree) + "<";
+    TalqDocument root(TalqRecoverText(text.c_str(), nullptr));
+    const TalqEntry *trailing = TalqTrailingText(root.get());
+    EXPECT_EQ(trailing != nullptr, c.trailing) << c.tree;
+    if (trailing) {
+      EXPECT_EQ(trailing, &root->pEntries[root->nEntries - 1]);
+    }
+    EXPECT_EQ(WritesBack(root.get(), 1), !c.trailing) << c.tree;
+  }
+  // Inside an element the end tag closes the text.
+  TalqDocument document = Parse("<A>x</A>");
+  EXPECT_EQ(TalqTrailingText(TalqFindPath(document.get(), "A")), nullptr);
+}
+
 TEST(FirstDifference, WhatTheWriterLeavesOutDoesNotCount) {
   TalqDocument a = Parse("<A x=1 y><B/>t</A>");
   TalqDocument b = Parse("<A><B/>t</A>");
