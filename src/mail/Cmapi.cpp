@@ -55,12 +55,13 @@ bool CMapiSession::LoadMapi(const std::string &installFolder) {
   if (IsLoaded()) return true;
   MapiLibrary = OpenProvider(installFolder);
   if (MapiLibrary == nullptr) return false;
-  const bool complete = Resolve(MapiLibrary, kLogonName, MAPILogon) &
-                        Resolve(MapiLibrary, kLogoffName, MAPILogoff) &
-                        Resolve(MapiLibrary, kFindNextName, MAPIFindNext) &
-                        Resolve(MapiLibrary, kReadMailName, MAPIReadMail) &
-                        Resolve(MapiLibrary, kFreeBufferName, MAPIFreeBuffer) &
-                        Resolve(MapiLibrary, kDeleteMailName, MAPIDeleteMail);
+  // Every entry is looked up, also after one is missing.
+  bool complete = Resolve(MapiLibrary, kLogonName, MAPILogon);
+  complete = Resolve(MapiLibrary, kLogoffName, MAPILogoff) && complete;
+  complete = Resolve(MapiLibrary, kFindNextName, MAPIFindNext) && complete;
+  complete = Resolve(MapiLibrary, kReadMailName, MAPIReadMail) && complete;
+  complete = Resolve(MapiLibrary, kFreeBufferName, MAPIFreeBuffer) && complete;
+  complete = Resolve(MapiLibrary, kDeleteMailName, MAPIDeleteMail) && complete;
   if (!complete) {
     UnloadMapi();
     return false;
