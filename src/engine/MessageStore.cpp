@@ -13,6 +13,7 @@
 #include "engine/Mimeb64.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
+#include "platform/os/FileText.h"
 #include "platform/table/TableSwitch.h"
 
 namespace qnf {
@@ -60,30 +61,10 @@ bool Exists(const std::string &path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The whole content of a regular file; false when it cannot be read.
+// The whole content of a regular file (not a link); false otherwise.
 bool ReadFile(const std::string &path, std::string &text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  text.clear();
-  text.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return true;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ReadFileText(path, text);
 }
 
 // Whether `name` is an identifier as NewMessageId makes them: only such

@@ -12,6 +12,7 @@
 #include "platform/message/MailDate.h"
 #include "platform/message/MimeDecode.h"
 #include "platform/message/MimeParts.h"
+#include "platform/os/FileText.h"
 
 namespace qnf {
 namespace {
@@ -191,22 +192,8 @@ bool MailMessage::SaveToFile(const std::string &path) const {
 
 bool MailMessage::LoadFromFile(const std::string &path) {
   Clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   std::string raw;
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) raw.reserve(std::size_t(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CloseAfterFailure(fd);
-    }
-    raw.append(buffer, std::size_t(n));
-  }
-  ::close(fd);
+  if (!ReadFileText(path, raw)) return false;
   LoadMessage(raw);
   return true;
 }
