@@ -1,17 +1,17 @@
 #include "config/Configuration.h"
 
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <memory>
+#include <vector>
 
 #include "config/FileReplacer.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
+#include "config/SetAsideFile.h"
+#include "config/StorableTree.h"
 
 namespace qnf {
 
@@ -22,88 +22,9 @@ struct TextDeleter {
 };
 using OwnedText = std::unique_ptr<char, TextDeleter>;
 
-bool IsPasswordName(const char *name) {
-  static const char kPassword[] = "password";
-  if (!name || std::strlen(name) != sizeof kPassword - 1) return false;
-  for (size_t i = 0; kPassword[i]; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kPassword[i]) return false;
-  }
-  return true;
-}
-
-bool EndsWithNoCase(const std::string &text, const std::string &tail) {
-  if (text.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char a = text[text.size() - tail.size() + i], b = tail[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 void SetValue(TalqAttribute *attribute, const std::string &value) {
   TalqFreeString(attribute->lpszValue);
   attribute->lpszValue = TalqStrDup(value.c_str());
-}
-
-// How a message names the element an attribute belongs to.
-std::string ElementLabel(const TalqElement *element) {
-  std::string label = element->lpszName ? element->lpszName : "";
-  std::string description = GetAttributeText(element, "DESCRIPTION");
-  if (!description.empty()) label += " \"" + description + "\"";
-  return label;
-}
-
-// Calls visit(element, attribute) for every named attribute in the tree.
-template <typename Visit>
-bool ForEachAttribute(TalqElement *element, Visit &visit) {
-  for (int32_t i = 0; i < element->nEntries; ++i) {
-    TalqEntry &entry = element->pEntries[i];
-    if (entry.nKind == TalqEntryAttribute && entry.pAttribute->lpszName) {
-      if (!visit(element, entry.pAttribute)) return false;
-    } else if (entry.nKind == TalqEntryElement) {
-      if (!ForEachAttribute(entry.pElement, visit)) return false;
-    }
-  }
-  return true;
-}
-
-bool HasControl(const std::string &text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7f) return true;
-  return false;
-}
-
-// Whether a stored value writes out and reads back as itself; why not.
-bool IsStorableValue(const char *value, std::string &why) {
-  if (!value) return true;
-  const std::string text = value;
-  if (HasControl(text)) {
-    why = "holds a control character";
-    return false;
-  }
-  const size_t n = text.size();
-  if (n > 0 && (text[0] == '"' || text[0] == '\'')) {
-    const char quote = text[0];
-    if (n < 2 || text[n - 1] != quote || text.find(quote, 1) != n - 1 ||
-        text.find('"', 1) < n - 1) {
-      why = quote == '"' ? "holds a double quote" : "holds a quote character";
-      return false;
-    }
-    return true;
-  }
-  if (text.find('"') != std::string::npos) {
-    why = "holds a double quote";
-    return false;
-  }
-  if (text.find_first_of(" <>=") != std::string::npos || text.find("/>") != std::string::npos) {
-    why = "is not quoted and would not read back";
-    return false;
-  }
-  return true;
 }
 
 // A copy of the tree, cleared elements included, so it writes out the same.
@@ -137,31 +58,6 @@ void CopyEntries(const TalqElement *from, TalqElement *to) {
   }
 }
 
-// Renames the file to a new name beside it that no file has yet.
-bool SetAside(const std::string &path, std::string &newPath, std::string &error) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  struct tm local;
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  for (int attempt = 1; attempt < 1000; ++attempt) {
-    std::string candidate = path + ".unreadable-" + stamp;
-    if (attempt > 1) candidate += "-" + std::to_string(attempt);
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-      struct stat info;
-      if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::chmod(candidate.c_str(), 0600);
-      newPath = candidate;
-      return true;
-    }
-    if (errno != EEXIST) {
-      error = "cannot rename \"" + path + "\": " + std::strerror(errno);
-      return false;
-    }
-  }
-  error = "cannot find a free name beside \"" + path + "\"";
-  return false;
-}
-
 void StartDocument(Configuration &config) {
   config.Reset();
   config.ConfigDocument = TalqNewRoot();
@@ -185,7 +81,11 @@ void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
   auto visit = [&](TalqElement *element, TalqAttribute *attribute) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string stored = TalqUnquote(attribute->lpszValue);
-    if (!PasswordVault::IsProtected(stored)) return true;  // plain, from an older file
+    if (!PasswordVault::IsProtected(stored)) {
+      // Plain, from an older file: held quoted like every password read.
+      SetValue(attribute, TalqQuote(stored));
+      return true;
+    }
     std::string plain, error;
     if (vault.Unprotect(stored, plain, error)) {
       SetValue(attribute, TalqQuote(plain));
@@ -232,12 +132,13 @@ std::string ConfigLoadStatus::Message() const {
                 SetAsidePath + "\" and a new configuration was started.";
       break;
     case ConfigLoadState::Recovered:
-      message = "The configuration file was incomplete (" + Reason +
+      message = "The configuration file was damaged (" + Reason +
                 "). What could be read was kept; the file itself was kept as \"" + SetAsidePath + "\".";
       break;
     case ConfigLoadState::Unusable:
-      message = "The configuration file could not be used (" + Reason +
-                "). A new configuration was started; it replaces the file at the next save.";
+      message = "The configuration file could not be used (" + Reason + "). " +
+                (Kept ? "What could be read was kept" : "A new configuration was started") +
+                "; it replaces the file at the next save.";
       break;
   }
   if (!Saved) {
@@ -250,6 +151,91 @@ std::string ConfigLoadStatus::Message() const {
   }
   return message;
 }
+
+namespace {
+
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+void Join(std::string &reasons, const std::string &reason) {
+  if (!reasons.empty()) reasons += "; ";
+  reasons += reason;
+}
+
+// The file's bytes, or why they cannot be had; a file that exists.
+bool ReadConfigFile(const std::string &path, std::string &bytes, OwnedText &text, std::string &reason) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    reason = std::string("it cannot be examined: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "it is not a file";
+  } else if (info.st_size == 0) {
+    reason = "it is empty";
+  } else if (static_cast<unsigned long long>(info.st_size) > TalqMaxFileSize) {
+    reason = "it is larger than " + std::to_string(TalqMaxFileSize / (1024 * 1024)) + " MiB";
+  } else {
+    errno = 0;
+    size_t size = 0;
+    text.reset(TalqReadFile(path.c_str(), &size));
+    if (text) {
+      bytes.assign(text.get(), size);
+      return true;
+    }
+    reason = std::string("it cannot be read") + (errno ? std::string(": ") + std::strerror(errno) : "");
+  }
+  return false;
+}
+
+// Reads the unscrambled text into a document with a QNF_CONFIGURATION
+// element, keeping whatever could be read; damage tells what was wrong with
+// it (empty when the file is whole). Null when no QNF_CONFIGURATION could be
+// read.
+TalqDocument ReadDocument(const char *text, size_t fileSize, std::string &damage) {
+  const size_t length = std::strlen(text);
+  if (length < fileSize) {
+    // A zero byte, or the scramble byte that unscrambles to one, ends the
+    // text: what follows it would be lost at the next save.
+    Join(damage, "byte " + std::to_string(length + 1) + " of " + std::to_string(fileSize) +
+                     " ends its text early");
+  }
+  TalqResults results{};
+  TalqDocument document(TalqRecoverText(text, &results));
+  if (results.nError != TalqOk) {
+    Join(damage, "it does not parse: error " + std::to_string(results.nError) + " at line " +
+                     std::to_string(results.nLine) + ", column " + std::to_string(results.nColumn));
+  } else if (!results.bComplete) {
+    Join(damage, "it ends before its last element");
+  }
+  if (!TalqFindPath(document.get(), "QNF_CONFIGURATION")) {
+    Join(damage, "it holds no QNF_CONFIGURATION element");
+    document.reset();
+  }
+  return document;
+}
+
+// Takes out of the document what a save could not write back; one notice
+// for each piece.
+bool LeaveOutUnstorable(Configuration &config, ConfigLoadStatus &status) {
+  bool any = false;
+  // A top element with such a name is renamed, not cleared, and only then
+  // is what it holds looked at: a second round finds that.
+  for (;;) {
+    const std::vector<UnstorablePiece> pieces = FindUnstorable(config.ConfigDocument);
+    if (pieces.empty()) return any;
+    any = true;
+    for (const UnstorablePiece &piece : pieces) {
+      const bool renamed = !piece.Entry && piece.Element == config.ConfigRoot;
+      status.Notices.push_back(Capitalised(piece.Describe()) +
+                               (renamed ? "; it was read as QNF_CONFIGURATION." : "; it cannot be kept and was left out."));
+    }
+    // Described first: leaving a piece out can change how others are named.
+    for (const UnstorablePiece &piece : pieces) LeaveOut(piece, config.ConfigRoot);
+  }
+}
+
+}  // namespace
 
 ConfigLoadStatus LoadConfiguration(Configuration &config) {
   ConfigLoadStatus status;
@@ -270,77 +256,52 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
     return status;
   }
 
-  std::string reason;
-  TalqDocument document;
-  std::string text;
-  if (::stat(path.c_str(), &info) != 0) {
-    reason = std::string("it cannot be examined: ") + std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    reason = "it is not a file";
-  } else if (info.st_size == 0) {
-    reason = "it is empty";
-  } else if (static_cast<unsigned long long>(info.st_size) > TalqMaxFileSize) {
-    reason = "it is larger than " + std::to_string(TalqMaxFileSize / (1024 * 1024)) + " MiB";
-  } else {
-    errno = 0;
-    OwnedText raw(TalqReadFile(path.c_str()));
-    if (!raw) {
-      reason = std::string("it cannot be read") + (errno ? std::string(": ") + std::strerror(errno) : "");
-    } else {
-      ScrambleText(raw.get());
-      text = raw.get();
-      TalqResults results{};
-      document.reset(TalqParseText(raw.get(), &results));
-      if (!document) {
-        reason = "it does not parse: error " + std::to_string(results.nError) + " at line " +
-                 std::to_string(results.nLine) + ", column " + std::to_string(results.nColumn);
-      } else if (!TalqFindPath(document.get(), "QNF_CONFIGURATION")) {
-        reason = "it holds no QNF_CONFIGURATION element";
-        document.reset();
-      }
+  std::string bytes, error;
+  OwnedText text;
+  if (!ReadConfigFile(path, bytes, text, status.Reason)) {
+    // Nothing of it can be used, and a save could not replace a folder.
+    if (!SetAsideFile::Move(path, &status.SetAsidePath, &error)) {
+      status.State = ConfigLoadState::Unusable;
+      Join(status.Reason, error);
+      StartDocument(config);
+      WriteOptions(config, OptionsValues());
+      return status;
     }
+    status.State = ConfigLoadState::SetAside;
+    FirstRun(config, status);
+    return status;
   }
 
+  ScrambleText(text.get());
+  TalqDocument document = ReadDocument(text.get(), bytes.size(), status.Reason);
+  text.reset();
   if (document) {
     config.ConfigDocument = document.release();
     config.ConfigRoot = TalqFindPath(config.ConfigDocument, "QNF_CONFIGURATION");
+    if (LeaveOutUnstorable(config, status)) Join(status.Reason, "it holds what cannot be written back");
     UnprotectPasswords(config, status);
-    // The writer always ends the file with the top element's end tag (or
-    // "/>" while it holds attributes only); a file cut short does not.
-    std::string trimmed = text.substr(0, static_cast<size_t>(TalqTrimEnd(text.c_str(),
-                                                                          static_cast<int32_t>(text.size()))));
-    bool hasContent = false;
-    for (int32_t i = 0; i < config.ConfigRoot->nEntries; ++i)
-      if (config.ConfigRoot->pEntries[i].nKind != TalqEntryAttribute) hasContent = true;
-    bool complete = EndsWithNoCase(trimmed, std::string("</") + config.ConfigRoot->lpszName + ">") ||
-                    (!hasContent && EndsWithNoCase(trimmed, "/>"));
-    if (complete) return status;
-
-    status.Reason = "it ends before its last element";
-    std::string error;
-    if (!SetAside(path, status.SetAsidePath, error)) {
-      status.State = ConfigLoadState::Unusable;
-      status.Reason += "; " + error;
-      return status;
-    }
-    status.State = ConfigLoadState::Recovered;
-    ConfigSaveStatus saved = SaveConfiguration(config);
-    status.Saved = saved.Ok;
-    status.SaveError = saved.Reason;
-    return status;
+    if (status.Reason.empty()) return status;
   }
 
-  status.Reason = reason;
-  std::string error;
-  if (!SetAside(path, status.SetAsidePath, error)) {
+  if (!SetAsideFile::Keep(path, bytes, &status.SetAsidePath, &error)) {
     status.State = ConfigLoadState::Unusable;
-    status.Reason += "; " + error;
-    StartDocument(config);
-    WriteOptions(config, OptionsValues());
+    Join(status.Reason, error);
+    status.Kept = config.ConfigDocument != nullptr;
+    if (!config.ConfigDocument) {
+      StartDocument(config);
+      WriteOptions(config, OptionsValues());
+    }
     return status;
   }
-  status.State = ConfigLoadState::SetAside;
-  FirstRun(config, status);
+  if (!config.ConfigDocument) {
+    status.State = ConfigLoadState::SetAside;
+    FirstRun(config, status);
+    return status;
+  }
+  status.State = ConfigLoadState::Recovered;
+  ConfigSaveStatus saved = SaveConfiguration(config);
+  status.Saved = saved.Ok;
+  status.SaveError = saved.Reason;
   return status;
 }
 
@@ -355,17 +316,11 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     return status;
   }
 
-  auto check = [&](TalqElement *element, TalqAttribute *attribute) {
-    std::string why;
-    // A password is written in its protected form, which holds any bytes;
-    // an empty one is written as an empty value.
-    if (IsPasswordName(attribute->lpszName)) return true;
-    if (IsStorableValue(attribute->lpszValue, why)) return true;
-    status.Reason = "the value of " + std::string(attribute->lpszName) + " of " + ElementLabel(element) +
-                    " " + why;
-    return false;
-  };
-  if (!ForEachAttribute(config.ConfigDocument, check)) return status;
+  const std::vector<UnstorablePiece> unstorable = FindUnstorable(config.ConfigDocument);
+  if (!unstorable.empty()) {
+    status.Reason = unstorable.front().Describe();
+    return status;
+  }
 
   TalqDocument copy(TalqNewRoot());
   CopyEntries(config.ConfigDocument, copy.get());
@@ -392,6 +347,16 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
   }
   if (std::memchr(text.get(), static_cast<char>(kScrambleByte), length)) {
     status.Reason = "the configuration holds a control character";
+    return status;
+  }
+  // The text must load back as this very document, whole, or the next
+  // start would set aside a file that was fine before this save.
+  TalqResults results{};
+  TalqDocument back(TalqRecoverText(text.get(), &results));
+  const TalqElement *difference = TalqFirstDifference(copy.get(), back.get());
+  if (!results.bComplete || difference) {
+    status.Reason = "the configuration would not read back as it is, at " +
+                    ElementLabel(difference ? difference : config.ConfigRoot);
     return status;
   }
   ScrambleText(text.get());

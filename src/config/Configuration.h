@@ -47,10 +47,13 @@ struct Configuration {
 enum class ConfigLoadState {
   Loaded,    // the file was read as it stood
   FirstRun,  // there was no file: the first-run document was made and saved
-  SetAside,  // the file could not be used; it was renamed to SetAsidePath
+  SetAside,  // nothing of the file could be used; it was kept as SetAsidePath
              // and the first-run document was made and saved
-  Recovered, // the file ended before its document was complete: what could
-             // be read is loaded and saved, the file was renamed to SetAsidePath
+  Recovered, // the file was damaged: cut short, not parsing past some point,
+             // holding a byte that ends its text early, or holding values
+             // that cannot be written back. What could be read is loaded
+             // (every element read whole is kept) and saved; the file as it
+             // was is kept as SetAsidePath
   Unusable,  // the file could not be used nor set aside (or there is no
              // data folder): a usable document (the first-run one, or what
              // could be read) is in memory only and nothing was saved, so
@@ -60,11 +63,13 @@ enum class ConfigLoadState {
 struct ConfigLoadStatus {
   ConfigLoadState State = ConfigLoadState::Loaded;
   std::string Reason;        // why the file was not used as it stood
-  std::string SetAsidePath;  // the new name of the file (SetAside, Recovered)
+  std::string SetAsidePath;  // the file as it was (SetAside, Recovered)
   bool Saved = true;         // FirstRun, SetAside, Recovered: whether the new file was written
   std::string SaveError;     // ... and why not
-  // Things the user should hear about although the file loaded, e.g. a
-  // password that could not be decrypted and now reads as empty.
+  bool Kept = false;         // Unusable: the document holds what could be read of the file
+  // Things the user should hear about, one each: a password that could not
+  // be decrypted and now reads as empty, a value left out because it could
+  // not be written back (which account, which attribute, why).
   std::vector<std::string> Notices;
 
   // A text for the interface to show; empty when there is nothing to say.
@@ -79,17 +84,24 @@ struct ConfigSaveStatus {
 
 // Releases a document already held, then reads DataFolder/qnfConf.dat.
 // Without a file it makes the first-run document (QNF_CONFIGURATION with
-// VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument and ConfigRoot always hold a usable document
-// with a QNF_CONFIGURATION element, whatever the file held; the status says
-// what happened. Protected passwords are turned back into plain ones.
+// VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument
+// and ConfigRoot always hold a usable document with a QNF_CONFIGURATION
+// element, whatever the file held; the status says what happened. A file
+// that was not used as it stood is kept byte for byte under a new name
+// before anything replaces it, once for the same content however often it
+// is met; a file loaded as it stood is not written. Protected passwords are
+// turned back into plain ones.
 ConfigLoadStatus LoadConfiguration(Configuration &config);
 
 // Writes the document, formatted and scrambled, passwords protected, to a
 // temporary file in DataFolder and renames it over qnfConf.dat, so a failed
-// save leaves the old file whole. Refuses (and writes nothing) when an
-// attribute value holds a double quote other than its surrounding pair, a
-// control character or the scramble byte, when the key file cannot be used,
-// or when the document has no QNF_CONFIGURATION element.
+// save leaves the old file whole. Refuses (and writes nothing), naming the
+// element and attribute, when a name, value or text would not read back as
+// it is (a value holding a double quote other than its surrounding pair or
+// a control character, an unquoted value ending in "/", a name the parser
+// would read otherwise), and refuses whenever the text written would not
+// load back whole as the same document; also when the key file cannot be
+// used, or when the document has no QNF_CONFIGURATION element.
 ConfigSaveStatus SaveConfiguration(const Configuration &config);
 
 // Combines every byte up to the terminating zero with kScrambleByte, in

@@ -36,7 +36,9 @@ bool WriteAll(int fd, const char *lpszData, size_t n) {
 
 }  // namespace
 
-char *TalqReadFile(const char *lpszPath) {
+char *TalqReadFile(const char *lpszPath) { return TalqReadFile(lpszPath, nullptr); }
+
+char *TalqReadFile(const char *lpszPath, size_t *pnSize) {
   TALQ_REQUIRE(lpszPath);
   int fd = ::open(lpszPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return nullptr;
@@ -59,6 +61,7 @@ char *TalqReadFile(const char *lpszPath) {
     std::free(lpszBuffer);
     return nullptr;
   }
+  if (pnSize) *pnSize = nSize;
   return lpszBuffer;
 }
 

@@ -32,3 +32,6 @@ TalqAttribute *TalqAdoptAttribute(TalqElement *pEntry, char *lpszName, char *lps
 TalqText *TalqAdoptText(TalqElement *pEntry, char *lpszText, int nGrowBy);
 TalqVerbatim *TalqAdoptVerbatim(TalqElement *pEntry, char *lpszText, const TalqDelimiters *pDelimiters,
                                 int nGrowBy);
+// Releases the last entry of pEntry and forgets it, as if it had never
+// been appended; only the parser uses it, on a tree it has not handed out.
+void TalqDropLastEntry(TalqElement *pEntry);

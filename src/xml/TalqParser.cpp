@@ -35,7 +35,7 @@ enum class TagState { ExpectName, HoldName, ExpectValue };
 
 // Reads the attributes of a start tag. Returns 1 when the element ended
 // with "/>", 0 when the parse stops, 2 when content follows.
-int ParseTag(TalqParseState *pState, TalqElement *pEntry) {
+int ReadTag(TalqParseState *pState, TalqElement *pEntry) {
   TagState state = TagState::ExpectName;
   TalqToken name{};
   for (;;) {
@@ -82,6 +82,14 @@ int ParseTag(TalqParseState *pState, TalqElement *pEntry) {
   }
 }
 
+// ReadTag, noting the element while its start tag is incomplete.
+int ParseTag(TalqParseState *pState, TalqElement *pEntry) {
+  pState->pOpenTag = pEntry;
+  int nResult = ReadTag(pState, pEntry);
+  if (nResult != 0) pState->pOpenTag = nullptr;
+  return nResult;
+}
+
 // Reads what is inside an element (or at the top level) up to its end.
 int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
   const bool bRoot = pState->nDepth == 0;
@@ -90,6 +98,7 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
     TalqToken token = TalqNextToken(pState);
     switch (token.nKind) {
       case TalqTokEnd:
+        if (bRoot && !lpszRun) pState->bEndedAtTop = 1;
         return 0;
       case TalqTokWord:
       case TalqTokQuoted:
@@ -206,16 +215,19 @@ char TalqErrorPosition(const char *lpszText, int32_t n, TalqResults *pResults) {
   return cLast;
 }
 
-TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults) {
+namespace {
+
+TalqElement *Parse(const char *lpszText, TalqResults *pResults, bool bKeep) {
   TALQ_REQUIRE(lpszText);
   if (pResults) {
     pResults->nError = TalqOk;
     pResults->nLine = 0;
     pResults->nColumn = 0;
+    pResults->bComplete = 0;
   }
   if (std::strlen(lpszText) >= TalqMaxTextLength) {
     if (pResults) pResults->nError = TalqErrTooLong;
-    return nullptr;
+    return bKeep ? TalqNewRoot() : nullptr;
   }
   TalqParseState state;
   state.lpszInput = lpszText;
@@ -226,16 +238,32 @@ TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults) {
   state.bFirstCall = 1;
   state.pDelimiters = TalqDelimiterTable();
   state.nDepth = 0;
+  state.pOpenTag = nullptr;
+  state.bEndedAtTop = 0;
 
   TalqElement *pRoot = TalqNewRoot();
   TalqParseElement(&state, pRoot);
-  if (state.nError != TalqOk) {
+  if (pResults) {
+    pResults->nError = state.nError;
+    pResults->bComplete = state.nError == TalqOk && state.bEndedAtTop ? 1 : 0;
+    if (state.nError != TalqOk) TalqErrorPosition(lpszText, state.nPosition, pResults);
+  }
+  if (state.nError != TalqOk && !bKeep) {
     TalqFreeElement(pRoot);
-    if (pResults) {
-      pResults->nError = state.nError;
-      TalqErrorPosition(lpszText, state.nPosition, pResults);
-    }
     return nullptr;
   }
+  // The parse stops at once, so an element whose start tag it was reading
+  // is the last entry of its parent.
+  if (bKeep && state.pOpenTag) TalqDropLastEntry(state.pOpenTag->pParent);
   return pRoot;
+}
+
+}  // namespace
+
+TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults) {
+  return Parse(lpszText, pResults, false);
+}
+
+TalqElement *TalqRecoverText(const char *lpszText, TalqResults *pResults) {
+  return Parse(lpszText, pResults, true);
 }

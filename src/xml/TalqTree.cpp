@@ -232,6 +232,12 @@ void TalqFreeEntry(TalqEntry *pEntry) {
   pEntry->nKind = TalqEntryEmpty;
 }
 
+void TalqDropLastEntry(TalqElement *pEntry) {
+  TALQ_REQUIRE(pEntry && pEntry->nEntries > 0);
+  TalqFreeEntry(&pEntry->pEntries[pEntry->nEntries - 1]);
+  --pEntry->nEntries;
+}
+
 void TalqClearElement(TalqElement *pEntry) {
   TALQ_REQUIRE(pEntry);
   for (int32_t i = 0; i < pEntry->nEntries; ++i) TalqFreeEntry(&pEntry->pEntries[i]);

@@ -195,12 +195,17 @@ struct TalqParseState {
   int32_t bFirstCall;                // 1 until the document root's call starts
   const TalqDelimiters *pDelimiters; // TalqDelimiterTable()
   int32_t nDepth;                    // nesting depth of the element being parsed
+  TalqElement *pOpenTag;             // the element whose start tag is being read, else null
+  int32_t bEndedAtTop;               // 1 once the text ended at the top level, outside every
+                                     // element, tag and text run
 };
 
 struct TalqResults {
-  int32_t nError;   // TalqError
-  int32_t nLine;    // from 1; 0 when there is no error
-  int32_t nColumn;  // from 1; 0 when there is no error
+  int32_t nError;     // TalqError
+  int32_t nLine;      // from 1; 0 when there is no error
+  int32_t nColumn;    // from 1; 0 when there is no error
+  int32_t bComplete;  // 1 when the tree holds the whole text: no error, every element
+                      // closed, nothing dropped at the end
 };
 
 // The fixed table: CDATA, PRE, Script, comment, DOCTYPE, then the end row.
@@ -210,6 +215,13 @@ const TalqDelimiters *TalqDelimiterTable();
 // released). pResults may be null. lpszText is required; the tree holds
 // copies, so the caller may release the text afterwards.
 TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults);
+// Parses as TalqParseText, but keeps what was read before an error or an
+// early end instead of giving up: the tree as it stood when the error was
+// found, without the element whose start tag was then being read (a start
+// tag cut short, or spoilt, holds no trustworthy attributes). Elements left
+// open keep their complete content. Never null; pResults (may be null) tells
+// the error, where it was found, and whether the text was complete.
+TalqElement *TalqRecoverText(const char *lpszText, TalqResults *pResults);
 // Line and column of the character after the first n characters of
 // lpszText (stops early at a terminating zero); returns the last character
 // looked at (0 when none).
@@ -237,6 +249,39 @@ size_t TalqWriteText(const TalqElement *pEntry, char *lpszBuffer, int32_t nDepth
 // receives the count. An element that yields no text stops the program.
 char *TalqToText(const TalqElement *pEntry, int bFormatted, size_t *pnLength);
 
+// ---------------------------------------------------------------- reading back
+
+// Nothing is escaped by the writer, so a tree writes out and parses back as
+// itself only when each piece is one the tokenizer reads as written. These
+// tell whether one piece is (each is required, bar a value or text):
+// - an attribute name: one word, not ending in "/" (that would join the
+//   ">" after it);
+// - an element name: the same, and not read after "<" as an end tag, a
+//   declaration or a verbatim opener ("<pre>");
+// - a value: none or empty (written as a bare name, read as no value), one
+//   quoted value, or one word not ending in "/";
+// - a text: empty (written as nothing), or words, quoted values and "="
+//   only, with no white space at either end;
+// - a verbatim section: its text does not hold its closing delimiter.
+// And two places never read back: a text that a document root holds after
+// everything else written, since nothing closes its text run; and a text
+// with nothing written between it and the text before it (a cleared
+// element, say), since the two read back as one.
+bool TalqNameReadsBack(const char *lpszName);
+bool TalqElementNameReadsBack(const char *lpszName);
+bool TalqValueReadsBack(const char *lpszValue);
+bool TalqTextReadsBack(const char *lpszText);
+bool TalqVerbatimReadsBack(const TalqVerbatim *pVerbatim);
+// That text of a document root (an element without a parent), or null.
+const TalqEntry *TalqTrailingText(const TalqElement *pRoot);
+// The first element of pA, in document order, where the two trees differ as
+// the writer writes them, or null when they are the same. What the writer
+// leaves out does not count: cleared elements, attributes without a name,
+// empty texts, the declaration flag, and where attributes stand among the
+// entries (the writer puts them all in the start tag); an empty value
+// equals no value.
+const TalqElement *TalqFirstDifference(const TalqElement *pA, const TalqElement *pB);
+
 // ---------------------------------------------------------------- files
 
 // Largest file TalqReadFile reads; larger files give null.
@@ -244,8 +289,11 @@ constexpr size_t TalqMaxFileSize = 16u * 1024u * 1024u;
 
 // A new zero-terminated text holding the whole file; null when the file is
 // missing, unreadable, not a regular file, empty or larger than
-// TalqMaxFileSize. A zero byte in the file ends the text there.
+// TalqMaxFileSize. A zero byte in the file ends the text there; the second
+// form tells the number of bytes read (the file's size), so a caller can see
+// such a byte and still has every byte in the buffer.
 char *TalqReadFile(const char *lpszPath);
+char *TalqReadFile(const char *lpszPath, size_t *pnSize);
 // Creates or empties the file and writes lpszData (required, non-empty)
 // without its terminating zero. 1 when every character was written.
 int TalqWriteFile(const char *lpszPath, const char *lpszData);

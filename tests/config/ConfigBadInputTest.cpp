@@ -82,11 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotScrambled", kTwoAccounts, ConfigLoadState::SetAside, "QNF_CONFIGURATION"},
         BadFile{"NoConfigurationElement", Scrambled("<OTHER/>\n"), ConfigLoadState::SetAside,
                 "QNF_CONFIGURATION"},
-        BadFile{"DoesNotParse", Scrambled("<QNF_CONFIGURATION>>\n"), ConfigLoadState::SetAside,
+        BadFile{"DoesNotParseBeforeTheElement", Scrambled("<>\n<QNF_CONFIGURATION/>\n"),
+                ConfigLoadState::SetAside, "error 3 at line 1, column 3"},
+        // What was read before the error is kept.
+        BadFile{"DoesNotParse", Scrambled("<QNF_CONFIGURATION>>\n"), ConfigLoadState::Recovered,
                 "error 7 at line 1, column 21"},
         BadFile{"CutInsideAValue", Scrambled(std::string(kTwoAccounts).substr(0, 60)),
-                ConfigLoadState::SetAside, "error 5"},
-        BadFile{"DeepNesting", Scrambled(DeepNesting(100000)), ConfigLoadState::SetAside, "error 8"},
+                ConfigLoadState::Recovered, "error 5"},
+        BadFile{"DeepNesting", Scrambled(DeepNesting(100000)), ConfigLoadState::Recovered, "error 8"},
         BadFile{"CutBetweenElements", Scrambled(std::string(kTwoAccounts).substr(0, 99)),
                 ConfigLoadState::Recovered, "ends before"}),
     [](const testing::TestParamInfo<BadFile> &info) { return info.param.name; });
@@ -139,7 +142,8 @@ TEST(BadFile, TwoBadFilesInOneSecondGetTwoNames) {
   ConfigFolders folders;
   std::string first, second;
   for (std::string *kept : {&first, &second}) {
-    WriteWholeFile(folders.File(), "garbage");
+    const std::string garbage = kept == &first ? "garbage" : "other garbage";
+    WriteWholeFile(folders.File(), garbage);
     Configuration config(folders.data.Path(), folders.settings.Path());
     ConfigLoadStatus status = LoadConfiguration(config);
     ASSERT_EQ(status.State, ConfigLoadState::SetAside);
@@ -147,7 +151,7 @@ TEST(BadFile, TwoBadFilesInOneSecondGetTwoNames) {
   }
   EXPECT_NE(first, second);
   EXPECT_EQ(ReadWholeFile(first), "garbage");
-  EXPECT_EQ(ReadWholeFile(second), "garbage");
+  EXPECT_EQ(ReadWholeFile(second), "other garbage");
 }
 
 TEST(BadFile, FileThatCannotBeSetAsideStaysAsItIs) {

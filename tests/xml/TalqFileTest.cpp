@@ -37,6 +37,14 @@ TEST(ReadFile, ZeroByteEndsTheText) {
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "ab");
   TalqFreeString(text);
+  // The size tells the caller that the text is shorter than the file, and
+  // the buffer still holds every byte.
+  size_t size = 0;
+  text = TalqReadFile(folder.File("zero").c_str(), &size);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(std::string(text, size), std::string("ab\0cd", 5));
+  TalqFreeString(text);
 }
 
 TEST(ReadFile, FileOverTheSizeCapGivesNull) {

@@ -102,7 +102,7 @@ class ParseTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, TreeErrorAndPosition) {
   const ParseCase &c = GetParam();
-  TalqResults results{-1, -1, -1};
+  TalqResults results{-1, -1, -1, -1};
   TalqDocument document = Parse(c.input, &results);
   EXPECT_EQ(results.nError, c.error);
   if (c.error == TalqOk) {

@@ -1,0 +1,154 @@
+#include "config/SetAsideFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace qnf {
+
+namespace {
+
+constexpr int kMaxAttempts = 1000;
+
+std::string Errno(const std::string &what) { return what + ": " + std::strerror(errno); }
+
+std::string Stamp() {
+  char stamp[32];
+  std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return stamp;
+}
+
+// The n-th name tried for a file set aside now.
+std::string Candidate(const std::string &path, const std::string &stamp, int attempt) {
+  std::string candidate = path + ".unreadable-" + stamp;
+  if (attempt > 1) candidate += "-" + std::to_string(attempt);
+  return candidate;
+}
+
+void SplitPath(const std::string &path, std::string &folder, std::string &name) {
+  size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool HoldsExactly(const std::string &path, const std::string &bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+              static_cast<unsigned long long>(info.st_size) == bytes.size();
+  char buffer[65536];
+  size_t done = 0;
+  while (same) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) same = false;
+    if (n <= 0) break;
+    const size_t got = static_cast<size_t>(n);
+    same = done + got <= bytes.size() && std::memcmp(buffer, bytes.data() + done, got) == 0;
+    done += got;
+  }
+  ::close(fd);
+  return same && done == bytes.size();
+}
+
+// A file set aside before that holds exactly bytes, or "".
+std::string EarlierCopy(const std::string &path, const std::string &bytes) {
+  std::string folder, name;
+  SplitPath(path, folder, name);
+  const std::string prefix = name + ".unreadable-";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return std::string();
+  std::string found;
+  while (struct dirent *entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const std::string candidate = folder + "/" + entry->d_name;
+    if (HoldsExactly(candidate, bytes)) {
+      found = candidate;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SetAsideFile::Keep(const std::string &path, const std::string &bytes, std::string *keptPath,
+                        std::string *error) {
+  std::string earlier = EarlierCopy(path, bytes);
+  if (!earlier.empty()) {
+    if (keptPath) *keptPath = earlier;
+    return true;
+  }
+  const std::string stamp = Stamp();
+  for (int attempt = 1; attempt < kMaxAttempts; ++attempt) {
+    const std::string candidate = Candidate(path, stamp, attempt);
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      if (error) *error = Errno("cannot create \"" + candidate + "\"");
+      return false;
+    }
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      saved = errno;
+    }
+    if (!ok) {
+      ::unlink(candidate.c_str());
+      errno = saved;
+      if (error) *error = Errno("cannot write \"" + candidate + "\"");
+      return false;
+    }
+    if (keptPath) *keptPath = candidate;
+    return true;
+  }
+  if (error) *error = "cannot find a free name beside \"" + path + "\"";
+  return false;
+}
+
+bool SetAsideFile::Move(const std::string &path, std::string *keptPath, std::string *error) {
+  const std::string stamp = Stamp();
+  for (int attempt = 1; attempt < kMaxAttempts; ++attempt) {
+    const std::string candidate = Candidate(path, stamp, attempt);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+      struct stat info;
+      if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::chmod(candidate.c_str(), 0600);
+      if (keptPath) *keptPath = candidate;
+      return true;
+    }
+    if (errno != EEXIST) {
+      if (error) *error = Errno("cannot rename \"" + path + "\"");
+      return false;
+    }
+  }
+  if (error) *error = "cannot find a free name beside \"" + path + "\"";
+  return false;
+}
+
+}  // namespace qnf
