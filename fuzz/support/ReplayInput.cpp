@@ -36,7 +36,8 @@ bool ReplayInput::Read(const std::uint8_t *data, std::size_t size) {
     server_.reserve(begin + length + (rest.size() - at));
     server_ += pattern;
     while (server_.size() - begin < length)
-      server_.append(server_, begin, std::min(server_.size() - begin, length - (server_.size() - begin)));
+      server_.append(server_, begin,
+                     std::min(server_.size() - begin, length - (server_.size() - begin)));
     at = fields + 2 + patternLength;
     ++runs;
   }

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Uninstrumented: how the feed goes (a write cut short, a wait) depends on
+// timing, and would only blur the coverage the fuzzer steers by.
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+
 ReplayedServer::ReplayedServer(std::string_view octets) : octets_(octets) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
@@ -69,3 +73,5 @@ void ReplayedServer::Feed() {
       return;
   }
 }
+
+#pragma clang attribute pop

@@ -8,8 +8,11 @@
 // and piece by piece between its line breaks. A text may show none of
 // these anywhere. A text cut to its length limit ends in "..."; the octets
 // right before it may not be the start of a form that the server really
-// sent on from there (the rest of the form after the same octets, in what
-// the server sent), as that would show part of a form cut in two.
+// sent on from there, as that would show part of a form cut in two. Where
+// the text came from is where the longest end of it (back to its last
+// star, the mask) stands in what the server sent; a start of a form there
+// that the server did not go on with is no part of the password, and the
+// text may show it.
 #pragma once
 
 #include <string>
@@ -28,15 +31,14 @@ class SecretCheck {
   void Check(const std::string &text) const;
 
  private:
-  // Whether the server sent `body`'s last octets (those since its last
-  // star, at most kContext of them) and went on with the rest of `form`,
-  // of which they end in the first `shown` octets.
+  // Whether the server sent `body`'s last octets, of which the last
+  // `shown` are the start of `form`, and went on from there with the rest
+  // of the form.
   bool SentOn(std::string_view body, std::size_t shown, const std::string &form) const;
   // The served octets as they read in an error text (lazily made: needed
   // only for a text that was cut).
   const std::string &AsQuoted() const;
 
-  static constexpr std::size_t kContext = 32;
   std::vector<std::string> variants_;
   std::string_view served_;
   mutable std::string asQuoted_;
