@@ -6,14 +6,17 @@
 // on every error: no form of the password in its text
 // (support/SecretCheck.h), as typed or escaped as a quoted string carries
 // it, one line of bounded length; and what is fetched stays within the
-// limit. The session runs twice, with a password holding a quote, a
-// backslash and an 8-bit octet (a literal on the wire), and with a short
-// one the input chooses (an atom, a quoted string or a literal).
+// limit. The session runs with a password holding a quote, a backslash and
+// an 8-bit octet (a literal on the wire), with a short one the input
+// chooses (an atom, a quoted string or a literal), and with decoys that
+// give the texts unmasked.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/Imap4Client.h"
 #include "support/CheckSteps.h"
@@ -45,7 +48,7 @@ std::string Escaped(const std::string &password) {
   return escaped;
 }
 
-void RunSession(const std::string &served, const std::string &password) {
+std::vector<std::string> RunSession(const std::string &served, const std::string &password) {
   ReplayedServer server(served);
   Imap4Client client;  // closes its end before the server joins its thread
   client.Username = "alice";
@@ -62,7 +65,7 @@ void RunSession(const std::string &served, const std::string &password) {
   steps.Delete = [&](std::int64_t k) { client.StoreDeleted(k); };
   steps.End = [&] { client.Logout(50ms); };
   steps.Connected = [&] { return client.Connected(); };
-  steps.Run(SecretCheck({password, Escaped(password)}, served));
+  return steps.Run();
 }
 
 }  // namespace
@@ -70,7 +73,18 @@ void RunSession(const std::string &served, const std::string &password) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ReplayInput input;
   if (!input.Read(data, size)) return 0;
-  RunSession(input.ServerOctets(), kPassword);
-  RunSession(input.ServerOctets(), input.ShortPassword(kShortOctets));
+  const std::string &served = input.ServerOctets();
+  // The same session with a password the server never echoes, sent the
+  // same way (a literal or not): its texts, unmasked, tell what the others
+  // may show. One for each way, made when first needed.
+  std::optional<std::vector<std::string>> truths[2];
+  for (const std::string &password : {kPassword, input.ShortPassword(kShortOctets)}) {
+    const bool literal = Imap4Client::FormOf(password) == Imap4Client::StringForm::Literal;
+    std::optional<std::vector<std::string>> &truth = truths[literal];
+    const std::string decoy = SecretCheck::Decoy(served, literal);
+    if (!truth && !decoy.empty()) truth = RunSession(served, decoy);
+    SecretCheck({password, Escaped(password)})
+        .Check(RunSession(served, password), truth ? &*truth : nullptr);
+  }
   return 0;
 }

@@ -4,13 +4,14 @@
 // DELE for a few messages, and QUIT with its reply awaited. Checked on
 // every error: no form of the password in its text (support/SecretCheck.h),
 // one line of bounded length; and what is fetched stays within the limit,
-// in lines that end in CR LF. The session runs twice, with a password
-// holding a quote, a backslash and an 8-bit octet, and with a short one
-// the input chooses.
+// in lines that end in CR LF. The session runs with a password holding a
+// quote, a backslash and an 8-bit octet, with a short one the input
+// chooses, and with a decoy that gives the texts unmasked.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/Pop3Client.h"
 #include "support/CheckSteps.h"
@@ -35,7 +36,7 @@ void CheckFetched(const std::string &text) {
   FUZZ_CHECK(text.empty() || (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0));
 }
 
-void RunSession(const std::string &served, const std::string &password) {
+std::vector<std::string> RunSession(const std::string &served, const std::string &password) {
   ReplayedServer server(served);
   Pop3Client client;  // closes its end before the server joins its thread
   client.Username = "alice";
@@ -53,7 +54,7 @@ void RunSession(const std::string &served, const std::string &password) {
   steps.Delete = [&](std::int64_t k) { client.Delete(k); };
   steps.End = [&] { client.QuitAndConfirm(); };
   steps.Connected = [&] { return client.Connected(); };
-  steps.Run(SecretCheck({password}, served));
+  return steps.Run();
 }
 
 }  // namespace
@@ -61,7 +62,13 @@ void RunSession(const std::string &served, const std::string &password) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ReplayInput input;
   if (!input.Read(data, size)) return 0;
-  RunSession(input.ServerOctets(), kPassword);
-  RunSession(input.ServerOctets(), input.ShortPassword(kShortOctets));
+  const std::string &served = input.ServerOctets();
+  // The same session with a password the server never echoes: its texts,
+  // unmasked, tell what the others may show.
+  const std::string decoy = SecretCheck::Decoy(served, false);
+  const std::vector<std::string> truth =
+      decoy.empty() ? std::vector<std::string>() : RunSession(served, decoy);
+  for (const std::string &password : {kPassword, input.ShortPassword(kShortOctets)})
+    SecretCheck({password}).Check(RunSession(served, password), decoy.empty() ? nullptr : &truth);
   return 0;
 }

@@ -4,21 +4,21 @@
 
 #include "platform/net/NetError.h"
 #include "support/FuzzCheck.h"
-#include "support/SecretCheck.h"
 
-void CheckSteps::Run(const SecretCheck &secret) const {
+std::vector<std::string> CheckSteps::Run() const {
+  std::vector<std::string> errors;
   auto step = [&](const std::function<void()> &action) {
     try {
       action();
       return true;
     } catch (const qnf::NetError &e) {
-      secret.Check(e.what());
+      errors.push_back(e.what());
       return false;
     }
   };
   if (!step(Connect)) {
     FUZZ_CHECK(!Connected());
-    return;
+    return errors;
   }
   // A count that could not be read still lets the messages be tried: what
   // follows in the replies is reached all the same.
@@ -35,4 +35,5 @@ void CheckSteps::Run(const SecretCheck &secret) const {
   }
   End();
   FUZZ_CHECK(!Connected());
+  return errors;
 }

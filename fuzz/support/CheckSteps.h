@@ -1,15 +1,15 @@
 // The steps a mailbox check takes with a mail client, for the client fuzz
 // targets: connect, count, then for the first messages header, size,
 // message and deletion, and the end of the session. As in the check, a
-// step that fails with NetError is passed over (its text checked) and the
+// step that fails with NetError is passed over (its text kept) and the
 // session goes on while the client is connected; a failed connection ends
 // it at once.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-
-class SecretCheck;
+#include <string>
+#include <vector>
 
 struct CheckSteps {
   static constexpr std::int64_t kMessages = 3;
@@ -23,7 +23,7 @@ struct CheckSteps {
   std::function<void()> End;  // never throws
   std::function<bool()> Connected;
 
-  // Runs the steps; every NetError text goes through `secret`. The client
-  // is not connected afterwards.
-  void Run(const SecretCheck &secret) const;
+  // Runs the steps; the texts of the NetErrors they threw, in order. The
+  // client is not connected afterwards.
+  std::vector<std::string> Run() const;
 };

@@ -1,13 +1,12 @@
 #include "support/SecretCheck.h"
 
-#include <algorithm>
-#include <utility>
+#include <vector>
 
 #include "platform/net/NetError.h"
 #include "support/FuzzCheck.h"
 
-// The check is no part of what is fuzzed: uninstrumented, it neither steers
-// the fuzzer nor slows it down (its searches run over megabytes).
+// The check is no part of what is fuzzed: uninstrumented, it does not
+// steer the fuzzer.
 #pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
 
 namespace {
@@ -15,6 +14,10 @@ namespace {
 constexpr std::string_view kCut = "...";
 
 bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
 
 // A form with its line breaks each made one blank, a CR LF pair as one.
 std::string Joined(const std::string &form) {
@@ -25,34 +28,6 @@ std::string Joined(const std::string &form) {
   }
   return joined;
 }
-
-// Searches in linear time (Knuth-Morris-Pratt): the served octets may be
-// a megabyte of one octet, and what is looked for a long run of it too.
-class Matcher {
- public:
-  explicit Matcher(std::string pattern)
-      : pattern_(std::move(pattern)), borders_(pattern_.size() + 1, 0) {
-    for (std::size_t i = 1, k = 0; i < pattern_.size(); ++i) {
-      while (k > 0 && pattern_[i] != pattern_[k]) k = borders_[k];
-      if (pattern_[i] == pattern_[k]) ++k;
-      borders_[i + 1] = k;
-    }
-  }
-
-  // Takes the next octet; how much of the pattern's start now ends here.
-  std::size_t Step(char c) {
-    if (matched_ == pattern_.size()) matched_ = borders_[matched_];
-    while (matched_ > 0 && c != pattern_[matched_]) matched_ = borders_[matched_];
-    if (c == pattern_[matched_]) ++matched_;
-    return matched_;
-  }
-  std::size_t Size() const { return pattern_.size(); }
-
- private:
-  const std::string pattern_;
-  std::vector<std::size_t> borders_;
-  std::size_t matched_ = 0;
-};
 
 std::string Printable(std::string_view text) {
   std::string out;
@@ -69,10 +44,14 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+void CheckOneLine(const std::string &text) {
+  FUZZ_CHECK_SAYING(text.find_first_of("\r\n") == std::string::npos, Printable(text));
+  FUZZ_CHECK_SAYING(text.size() <= qnf::NetError::kMaxTextLength + kCut.size(), Printable(text));
+}
+
 }  // namespace
 
-SecretCheck::SecretCheck(const std::vector<std::string> &forms, std::string_view served)
-    : served_(served) {
+SecretCheck::SecretCheck(const std::vector<std::string> &forms) {
   for (const std::string &form : forms) {
     FUZZ_CHECK(form.find('*') == std::string::npos);
     if (form.empty()) continue;
@@ -88,68 +67,69 @@ SecretCheck::SecretCheck(const std::vector<std::string> &forms, std::string_view
   }
 }
 
-const std::string &SecretCheck::AsQuoted() const {
-  if (!quotedMade_) {
-    // A line ends at its LF, a CR before it dropped; a CR inside a line
-    // reads as a blank.
-    for (std::size_t i = 0; i < served_.size(); ++i) {
-      const char c = served_[i];
-      if (c == '\r' && i + 1 < served_.size() && served_[i + 1] == '\n') continue;
-      asQuoted_ += c == '\r' ? ' ' : c;
-    }
-    quotedMade_ = true;
+std::string SecretCheck::Decoy(std::string_view served, bool eightBit) {
+  bool sent[256] = {};
+  for (unsigned char c : served) sent[c] = true;
+  for (unsigned c = eightBit ? 0x80 : 0x01; c < (eightBit ? 0x100u : 0x80u); ++c) {
+    if (!eightBit && ((c >= 0x20 && c < 0x7f) || c == '\r' || c == '\n')) continue;
+    if (!sent[c]) return std::string(1, static_cast<char>(c));
   }
-  return asQuoted_;
+  return std::string();
 }
 
-bool SecretCheck::SentOn(std::string_view body, std::size_t shown, const std::string &form) const {
-  const std::string &served = AsQuoted();
-  // The text since the last star, and of it the longest end the server
-  // sent: where that stands in what was sent is where the cut was made (a
-  // shorter end, a run of blanks say, would also be found where the text
-  // did not come from). Read backwards, that end is the longest start of
-  // the reversed text found anywhere.
-  const std::size_t star = body.find_last_of('*');
-  const std::string_view unmasked = body.substr(star == std::string_view::npos ? 0 : star + 1);
-  Matcher backwards(std::string(unmasked.rbegin(), unmasked.rend()));
-  std::size_t longest = 0;
-  for (std::size_t i = served.size(); i > 0 && longest < unmasked.size(); --i)
-    longest = std::max(longest, backwards.Step(served[i - 1]));
-  if (longest < shown) return false;
-  // Only when the whole text since the star was found does the star stand
-  // for something before it: a form the server sent, or its own star.
-  const bool afterStar = longest == unmasked.size() && star != std::string_view::npos;
-  Matcher sentOn(std::string(unmasked.substr(unmasked.size() - longest)) + form.substr(shown));
-  for (std::size_t i = 0; i < served.size(); ++i) {
-    if (sentOn.Step(served[i]) != sentOn.Size()) continue;
-    const std::size_t at = i + 1 - sentOn.Size();
-    if (!afterStar || (at > 0 && served[at - 1] == '*')) return true;
-    for (const std::string &variant : variants_)
-      if (at >= variant.size() && served.compare(at - variant.size(), variant.size(), variant) == 0)
-        return true;
-  }
-  return false;
+void SecretCheck::Check(const std::vector<std::string> &masked,
+                        const std::vector<std::string> *truth) const {
+  // The password's octets never steer the client: the same steps failed.
+  if (truth) FUZZ_CHECK(truth->size() == masked.size());
+  for (std::size_t i = 0; i < masked.size(); ++i)
+    CheckText(masked[i], truth ? &(*truth)[i] : nullptr);
 }
 
-void SecretCheck::Check(const std::string &text) const {
-  FUZZ_CHECK_SAYING(text.find_first_of("\r\n") == std::string::npos, Printable(text));
-  FUZZ_CHECK_SAYING(text.size() <= qnf::NetError::kMaxTextLength + kCut.size(), Printable(text));
-  const bool cut =
-      text.size() >= kCut.size() && text.compare(text.size() - kCut.size(), kCut.size(), kCut) == 0;
+void SecretCheck::CheckText(const std::string &text, const std::string *truth) const {
+  CheckOneLine(text);
   const std::string_view body =
-      std::string_view(text).substr(0, text.size() - (cut ? kCut.size() : 0));
+      std::string_view(text).substr(0, text.size() - (EndsWith(text, kCut) ? kCut.size() : 0));
   for (const std::string &variant : variants_) {
     FUZZ_CHECK_SAYING(body.find(variant) == std::string_view::npos,
                       "\"" + Printable(variant) + "\" in: " + Printable(text));
+  }
+  if (!truth) return;
+
+  CheckOneLine(*truth);
+  const bool cut = EndsWith(*truth, kCut);
+  const std::string_view whole =
+      std::string_view(*truth).substr(0, truth->size() - (cut ? kCut.size() : 0));
+  std::vector<bool> secret(whole.size(), false);
+  auto mark = [&](std::size_t at, std::size_t length) {
+    for (std::size_t i = at; i < at + length; ++i) secret[i] = true;
+  };
+  for (const std::string &variant : variants_) {
+    for (std::size_t at = whole.find(variant); at != std::string_view::npos;
+         at = whole.find(variant, at + 1))
+      mark(at, variant.size());
     if (!cut) continue;
-    for (std::size_t shown = variant.size() - 1; shown > 0; --shown) {
-      if (body.size() < shown ||
-          body.substr(body.size() - shown) != std::string_view(variant).substr(0, shown))
-        continue;
-      FUZZ_CHECK_SAYING(!SentOn(body, shown, variant),
-                        "\"" + Printable(variant.substr(0, shown)) + "\" of \"" +
-                            Printable(variant) + "\" before the cut of: " + Printable(text));
+    for (std::size_t shown = std::min(variant.size(), whole.size()); shown > 0; --shown) {
+      if (EndsWith(whole, std::string_view(variant).substr(0, shown))) {
+        mark(whole.size() - shown, shown);
+        break;
+      }
     }
+  }
+  // Each run between stars, where it stands in the truth clear of the
+  // password.
+  for (std::size_t start = 0; start < body.size();) {
+    const std::size_t star = std::min(body.find('*', start), body.size());
+    const std::string_view run = body.substr(start, star - start);
+    start = star + 1;
+    if (run.empty()) continue;
+    bool clear = false;
+    for (std::size_t at = whole.find(run); at != std::string_view::npos && !clear;
+         at = whole.find(run, at + 1)) {
+      clear = true;
+      for (std::size_t i = at; i < at + run.size(); ++i) clear = clear && !secret[i];
+    }
+    FUZZ_CHECK_SAYING(clear, "\"" + Printable(run) + "\" of: " + Printable(text) +
+                                 "\nnot clear of the password in: " + Printable(*truth));
   }
 }
 

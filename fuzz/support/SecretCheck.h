@@ -1,18 +1,21 @@
-// Whether an error text of a mail client shows the password, checked on
-// its own terms, never through the clients' masking code.
+// Whether the error texts of a mail client show the password, checked on
+// their own terms, never through the clients' masking code.
 //
 // The password goes on the wire in a few forms (as typed; escaped, as a
-// quoted string carries it); a server can echo any of them, and the text of
-// an error quotes one server line, where a line break the form held is
-// gone: so each form also counts joined (each CR LF, CR or LF one blank)
-// and piece by piece between its line breaks. A text may show none of
-// these anywhere. A text cut to its length limit ends in "..."; the octets
-// right before it may not be the start of a form that the server really
-// sent on from there, as that would show part of a form cut in two. Where
-// the text came from is where the longest end of it (back to its last
-// star, the mask) stands in what the server sent; a start of a form there
-// that the server did not go on with is no part of the password, and the
-// text may show it.
+// quoted string carries it). A server can echo any of them, and an error
+// text quotes one server line, where a line break the form held is gone:
+// so each form also counts joined (each CR LF, CR or LF one blank) and
+// piece by piece between its line breaks. No text may hold any of these.
+//
+// What else a text may show is known exactly from the same session run
+// with a decoy password (Decoy), one octet the server never sent: the
+// client behaves the same (it never reads its password back) and masks
+// nothing, so its texts are the unmasked truth. In the truth, the
+// password's octets are those of every form found, and, in a text that
+// ends in "..." (cut to its length limit, or so sent), the longest end
+// before it that starts a form, as the server may have gone on with the
+// rest. Each run of a masked text between its stars (the mask) must stand
+// in the truth clear of the password's octets.
 #pragma once
 
 #include <string>
@@ -21,26 +24,22 @@
 
 class SecretCheck {
  public:
-  // `forms`: the password as it goes on the wire, none holding "*" (the
-  // clients' mask). `served`: every octet the server sent; it must outlive
-  // this object.
-  SecretCheck(const std::vector<std::string> &forms, std::string_view served);
+  // `forms`: the password as it goes on the wire, none holding "*".
+  explicit SecretCheck(const std::vector<std::string> &forms);
 
-  // Stops the run (FuzzCheckFailed) when `text` shows the password, or is
-  // not one line within NetError's length limit.
-  void Check(const std::string &text) const;
+  // A password of one octet that `served` does not hold: 8-bit with
+  // `eightBit` (for a password the client sends as an IMAP4 literal), else
+  // a control octet the clients send as it is or in a quoted string. ""
+  // when the server sent every such octet.
+  static std::string Decoy(std::string_view served, bool eightBit);
+
+  // Stops the run (FuzzCheckFailed) when a text of `masked` shows the
+  // password, or is not one line within NetError's length limit. `truth`:
+  // the texts of the same session with a decoy; null when there was none.
+  void Check(const std::vector<std::string> &masked, const std::vector<std::string> *truth) const;
 
  private:
-  // Whether the server sent `body`'s last octets, of which the last
-  // `shown` are the start of `form`, and went on from there with the rest
-  // of the form.
-  bool SentOn(std::string_view body, std::size_t shown, const std::string &form) const;
-  // The served octets as they read in an error text (lazily made: needed
-  // only for a text that was cut).
-  const std::string &AsQuoted() const;
+  void CheckText(const std::string &text, const std::string *truth) const;
 
   std::vector<std::string> variants_;
-  std::string_view served_;
-  mutable std::string asQuoted_;
-  mutable bool quotedMade_ = false;
 };
