@@ -21,7 +21,11 @@ ReplayedServer::ReplayedServer(std::string_view octets) : octets_(octets) {
   }
   serverEnd_ = ends[0];
   clientEnd_ = ends[1];
-  feeder_ = std::thread([this] { Feed(); });
+  feeder_ = std::thread([this] {
+    Feed();
+    // However the feed ended, the client's next read sees the close.
+    shutdown(serverEnd_, SHUT_RDWR);
+  });
 }
 
 ReplayedServer::~ReplayedServer() {
