@@ -24,26 +24,6 @@ std::vector<IndexDef> DeletionJournal::Indexes() {
   return {{"byJournalID", "strID"}, {"byJournalMsgID", "strMsgID"}};
 }
 
-void DeletionJournal::CreateTable() {
-  const std::string remembered = table_.TableName();
-  table_.Close();
-  table_.SetTableName(kTable);
-  struct Restore {
-    Table &table;
-    const std::string &name;
-    ~Restore() {
-      try {
-        if (!name.empty()) table.SetTableName(name);
-      } catch (...) {
-      }
-    }
-  } restore{table_, remembered};
-  if (table_.Exists()) return;
-  table_.FieldDefs = Fields();
-  table_.IndexDefs = Indexes();
-  table_.CreateTable();
-}
-
 void DeletionJournal::Add(const Entry &entry) {
   TableSwitch use(table_, kTable);
   // The entry must outlive a power loss: the deletion it stands for is sent

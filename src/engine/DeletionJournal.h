@@ -46,10 +46,9 @@ class DeletionJournal {
 
   explicit DeletionJournal(Table &table) : table_(table) {}
 
+  // The journal's definitions (MessageStore::CreateTables makes it).
   static std::vector<FieldDef> Fields();
   static std::vector<IndexDef> Indexes();
-  // Creates the journal when missing.
-  void CreateTable();
 
   // Appends an entry, flushed to the disk before this returns.
   void Add(const Entry &entry);

@@ -61,10 +61,10 @@ bool Exists(const std::string &path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The whole content of a regular file (not a link); false otherwise.
+// The whole content of a regular file that is not a link; false otherwise.
 bool ReadFile(const std::string &path, std::string &text) {
   struct stat info;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ReadFileText(path, text);
+  return ::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) && ReadFileText(path, text);
 }
 
 // Whether `name` is an identifier as NewMessageId makes them: only such
@@ -80,6 +80,17 @@ bool IsMessageId(const std::string &name) {
     }
   }
   return true;
+}
+
+// Creates the table `name` from its definitions when the database has none;
+// the component is left closed on that table.
+void CreateIfMissing(Table &table, const char *name, std::vector<FieldDef> fields,
+                     std::vector<IndexDef> indexes) {
+  table.SetTableName(name);
+  if (table.Exists()) return;
+  table.FieldDefs = std::move(fields);
+  table.IndexDefs = std::move(indexes);
+  table.CreateTable();
 }
 
 // The list row of a stored copy.
@@ -136,25 +147,15 @@ std::vector<IndexDef> MessageStore::SeenIndexes() { return {{"byMsgID", "strMsgI
 void MessageStore::CreateTables() {
   table_.Close();
   table_.SetDatabaseFolder(dataFolder_);
-  table_.SetTableName(kInterceptedTable);
-  if (!table_.Exists()) {
-    table_.FieldDefs = InterceptedFields();
-    table_.IndexDefs = InterceptedIndexes();
-    table_.CreateTable();
-  }
-  const std::string remembered = table_.TableName();
-  table_.SetTableName(kSeenTable);
-  struct Restore {
+  CreateIfMissing(table_, kInterceptedTable, InterceptedFields(), InterceptedIndexes());
+  // Back on MS150 afterwards, also when a creation fails.
+  struct Rest {
     Table &table;
-    const std::string &name;
-    ~Restore() { table.SetTableName(name); }
-  } restore{table_, remembered};
-  if (!table_.Exists()) {
-    table_.FieldDefs = SeenFields();
-    table_.IndexDefs = SeenIndexes();
-    table_.CreateTable();
-  }
-  journal_.CreateTable();
+    ~Rest() { table.SetTableName(kInterceptedTable); }
+  } rest{table_};
+  CreateIfMissing(table_, kSeenTable, SeenFields(), SeenIndexes());
+  CreateIfMissing(table_, DeletionJournal::kTable, DeletionJournal::Fields(),
+                  DeletionJournal::Indexes());
 }
 
 bool MessageStore::LookupSeen(const std::string &msgId) {
