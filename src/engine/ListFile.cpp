@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/os/FileText.h"
 
 namespace qnf {
 
@@ -40,30 +41,9 @@ std::string ListText(const std::vector<std::string> &entries) {
 
 ListFileState ReadListFile(const std::string &path, std::vector<std::string> &entries) {
   entries.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ListFileState::Missing : ListFileState::Unreadable;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int saved = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    errno = saved;
-    return ListFileState::Unreadable;
-  }
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return ListFileState::Unreadable;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  if (!ReadFileText(path, text))
+    return errno == ENOENT ? ListFileState::Missing : ListFileState::Unreadable;
   entries = ParseListText(text);
   return ListFileState::Read;
 }

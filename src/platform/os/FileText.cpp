@@ -12,7 +12,14 @@ bool ReadFileText(const std::string &path, std::string &text) {
   if (fd < 0) return false;
   text.clear();
   struct stat info;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) text.reserve(std::size_t(info.st_size));
+  const bool statted = ::fstat(fd, &info) == 0;
+  if (!statted || !S_ISREG(info.st_mode)) {
+    const int saved = !statted ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = saved;
+    return false;
+  }
+  if (info.st_size > 0) text.reserve(std::size_t(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -5,9 +5,10 @@
 
 namespace qnf {
 
-// Replaces `text` with the whole content of the file at `path`. False when
-// it cannot be opened or read (errno tells why; `text` is then
-// unspecified). Follows links like any open.
+// Replaces `text` with the whole content of the regular file at `path`.
+// False when it cannot be opened or read, or is no regular file (a folder
+// gives EISDIR, another kind EINVAL); errno tells why and `text` is then
+// unspecified. Follows links like any open.
 bool ReadFileText(const std::string &path, std::string &text);
 
 }  // namespace qnf
