@@ -10,12 +10,14 @@
 
 namespace {
 
-// A small program that writes its arguments into `marker`.
+// A small program that writes its arguments into `marker`. The text goes
+// to a side file first and is renamed into place, so `marker` never exists
+// half written.
 QString WriteProgram(const QTemporaryDir &dir, const QString &name, const QString &marker) {
   const QString path = dir.filePath(name);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return QString();
-  file.write(QString("#!/bin/sh\necho \"ran $*\" > '%1'\n").arg(marker).toUtf8());
+  file.write(QString("#!/bin/sh\necho \"ran $*\" > '%1.part'\nmv '%1.part' '%1'\n").arg(marker).toUtf8());
   file.close();
   file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return path;
