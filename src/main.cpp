@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "platform/os/AppFolders.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "AccountsTestSupport.h"
-#include "ui/TfrmAccountsList.h"
+#include "ui/accounts/TfrmAccountsList.h"
 
 using qnf::TfrmAccountsList;
 using qnf::TfrmMain;

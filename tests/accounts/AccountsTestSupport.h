@@ -19,9 +19,9 @@
 #include "../ui/UiTestFolders.h"
 #include "../ui/WhenModal.h"
 #include "config/EmailAccount.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmNewAccount.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/accounts/TfrmNewAccount.h"
 
 // The private folders of one test, the runtime folder included.
 class AccountFolders : public UiTestFolders {

@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 
 #include "AccountsTestSupport.h"
-#include "ui/TfrmAccountsList.h"
-#include "ui/TfrmMessage.h"
+#include "ui/accounts/TfrmAccountsList.h"
+#include "ui/check/TfrmMessage.h"
 
 using qnf::TfrmAccountsList;
 using qnf::TfrmMain;

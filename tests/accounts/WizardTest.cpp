@@ -9,7 +9,7 @@
 
 #include "AccountsTestSupport.h"
 #include "config/PasswordVault.h"
-#include "ui/TfrmNewAccount.h"
+#include "ui/accounts/TfrmNewAccount.h"
 
 using qnf::TfrmMain;
 using qnf::TfrmNewAccount;

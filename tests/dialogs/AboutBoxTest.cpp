@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "DialogsTestSupport.h"
-#include "ui/LinkLabel.h"
-#include "ui/TfrmAbout.h"
+#include "ui/common/LinkLabel.h"
+#include "ui/about/TfrmAbout.h"
 
 using qnf::TfrmAbout;
 

@@ -12,7 +12,7 @@
 #include "../ui/UiTestFolders.h"
 #include "../ui/PromptedBoxes.h"
 #include "../ui/WhenModal.h"
-#include "ui/Prompter.h"
+#include "ui/common/Prompter.h"
 
 inline QByteArray FileBytes(const QString &path) {
   QFile file(path);

@@ -11,10 +11,10 @@
 #include <functional>
 
 #include "DialogsTestSupport.h"
-#include "ui/TfrmAddNewFriend.h"
-#include "ui/TfrmFilters.h"
-#include "ui/TfrmFriendsList.h"
-#include "ui/TfrmNewFilter.h"
+#include "ui/lists/TfrmAddNewFriend.h"
+#include "ui/lists/TfrmFilters.h"
+#include "ui/lists/TfrmFriendsList.h"
+#include "ui/lists/TfrmNewFilter.h"
 
 using qnf::TfrmAddNewFriend;
 using qnf::TfrmFilters;

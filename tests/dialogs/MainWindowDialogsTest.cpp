@@ -11,11 +11,11 @@
 #include <QtTest>
 
 #include "DialogsTestSupport.h"
-#include "ui/TTrayIcon.h"
-#include "ui/TfrmAbout.h"
-#include "ui/TfrmFilters.h"
-#include "ui/TfrmFriendsList.h"
-#include "ui/TfrmMain.h"
+#include "ui/tray/TTrayIcon.h"
+#include "ui/about/TfrmAbout.h"
+#include "ui/lists/TfrmFilters.h"
+#include "ui/lists/TfrmFriendsList.h"
+#include "ui/main/TfrmMain.h"
 
 using qnf::TfrmMain;
 

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "DialogsTestSupport.h"
-#include "ui/TImageList.h"
-#include "ui/TTrayIcon.h"
-#include "ui/TrayShell.h"
+#include "ui/tray/TImageList.h"
+#include "ui/tray/TTrayIcon.h"
+#include "ui/tray/TrayShell.h"
 
 using qnf::TImageList;
 using qnf::TrayMouse;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "MessageTestSupport.h"
-#include "ui/DeleteFolderFiles.h"
+#include "ui/messages/DeleteFolderFiles.h"
 
 using msgtest::ReadAll;
 using msgtest::WriteAll;

@@ -10,8 +10,8 @@
 
 #include "MessageTestSupport.h"
 #include "UiTestFolders.h"
-#include "ui/TfrmReadMail.h"
-#include "ui/TfrmSendMessage.h"
+#include "ui/messages/TfrmReadMail.h"
+#include "ui/messages/TfrmSendMessage.h"
 
 using namespace msgtest;
 using qnf::TfrmMain;

@@ -19,8 +19,8 @@
 
 #include "engine/MessageStore.h"
 #include "platform/message/MailMessage.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
 #include "xml/TalqXML.h"
 
 namespace msgtest {

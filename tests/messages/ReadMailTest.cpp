@@ -17,9 +17,9 @@
 
 #include "MessageTestSupport.h"
 #include "UiTestFolders.h"
-#include "ui/SafeHtmlView.h"
-#include "ui/StoreDate.h"
-#include "ui/TfrmReadMail.h"
+#include "ui/messages/SafeHtmlView.h"
+#include "ui/messages/StoreDate.h"
+#include "ui/messages/TfrmReadMail.h"
 
 using namespace msgtest;
 using qnf::TfrmMain;

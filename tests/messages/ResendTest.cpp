@@ -12,8 +12,8 @@
 #include "UiTestFolders.h"
 #include "support/ScriptedServer.h"
 #include "support/SmtpServer.h"
-#include "ui/QtDispatcher.h"
-#include "ui/TfrmSendMessage.h"
+#include "ui/common/QtDispatcher.h"
+#include "ui/messages/TfrmSendMessage.h"
 
 using namespace msgtest;
 using qnf::TfrmMain;

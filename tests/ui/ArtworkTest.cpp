@@ -5,8 +5,8 @@
 #include <QMovie>
 #include <QtTest>
 
-#include "ui/Artwork.h"
-#include "ui/Resources.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/Resources.h"
 
 class ArtworkTest : public QObject {
   Q_OBJECT

@@ -17,9 +17,9 @@
 #include "FakeMailbox.h"
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmMessage.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/check/TfrmMessage.h"
 
 using qnf::Prompter;
 using qnf::TfrmMain;

@@ -16,9 +16,9 @@
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
 #include "support/DovecotServer.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmMessage.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/check/TfrmMessage.h"
 
 using qnf::Prompter;
 using qnf::TfrmMain;

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ui/ClientLauncher.h"
+#include "ui/main/ClientLauncher.h"
 
 namespace {
 

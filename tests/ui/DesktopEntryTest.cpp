@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "UiTestFolders.h"
-#include "ui/AutostartEntry.h"
-#include "ui/DesktopEntry.h"
-#include "ui/MailClients.h"
+#include "ui/options/AutostartEntry.h"
+#include "ui/options/DesktopEntry.h"
+#include "ui/options/MailClients.h"
 
 using qnf::DesktopEntry;
 using qnf::MailClients;

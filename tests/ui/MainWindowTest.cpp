@@ -20,10 +20,10 @@
 #include "config/OptionsValues.h"
 #include "engine/MessageStore.h"
 #include "platform/message/MailMessage.h"
-#include "ui/AutostartEntry.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmMessage.h"
+#include "ui/options/AutostartEntry.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/check/TfrmMessage.h"
 
 using qnf::Prompter;
 using qnf::TfrmMain;

@@ -15,10 +15,10 @@
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmOptions.h"
-#include "ui/UpDown.h"
+#include "ui/common/Prompter.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/options/TfrmOptions.h"
+#include "ui/common/UpDown.h"
 
 using qnf::OptionsValues;
 using qnf::Prompter;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/Prompter.h"
+#include "ui/common/Prompter.h"
 
 // Records every box and answers confirmations with the queued answers
 // (No when none is queued).

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ui/Prompter.h"
+#include "ui/common/Prompter.h"
 
 using qnf::Prompter;
 

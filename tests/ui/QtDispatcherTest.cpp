@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "ui/QtDispatcher.h"
+#include "ui/common/QtDispatcher.h"
 
 class QtDispatcherTest : public QObject {
   Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "ui/TfrmMain.h"
+#include "ui/main/TfrmMain.h"
 
 class UiTestFolders {
  public:

@@ -1,4 +1,4 @@
-#include "ui/TfrmAbout.h"
+#include "ui/about/TfrmAbout.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 #include "platform/os/FileVersion.h"
-#include "ui/Artwork.h"
-#include "ui/DisplayText.h"
-#include "ui/LinkLabel.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/LinkLabel.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

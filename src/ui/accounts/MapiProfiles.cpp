@@ -1,4 +1,4 @@
-#include "ui/MapiProfiles.h"
+#include "ui/accounts/MapiProfiles.h"
 
 #include "mail/MapiProfileNames.h"
 

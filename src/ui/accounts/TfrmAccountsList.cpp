@@ -1,4 +1,4 @@
-#include "ui/TfrmAccountsList.h"
+#include "ui/accounts/TfrmAccountsList.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -13,14 +13,14 @@
 #include <climits>
 
 #include "config/EmailAccount.h"
-#include "ui/Artwork.h"
-#include "ui/ConfigurationHost.h"
-#include "ui/DisplayText.h"
-#include "ui/EditText.h"
-#include "ui/GridDelegate.h"
-#include "ui/Prompter.h"
-#include "ui/TfrmNewAccount.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/Artwork.h"
+#include "ui/main/ConfigurationHost.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/EditText.h"
+#include "ui/common/GridDelegate.h"
+#include "ui/common/Prompter.h"
+#include "ui/accounts/TfrmNewAccount.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <string>
 
-#include "ui/MapiProfiles.h"
+#include "ui/accounts/MapiProfiles.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "ui/TfrmNewAccount.h"
+#include "ui/accounts/TfrmNewAccount.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include "config/EmailAccount.h"
-#include "ui/Artwork.h"
-#include "ui/ConfigText.h"
-#include "ui/ConfigurationHost.h"
-#include "ui/DisplayText.h"
-#include "ui/EditText.h"
-#include "ui/Prompter.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/ConfigText.h"
+#include "ui/main/ConfigurationHost.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/EditText.h"
+#include "ui/common/Prompter.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

@@ -10,7 +10,7 @@
 #include <QDialog>
 #include <string>
 
-#include "ui/MapiProfiles.h"
+#include "ui/accounts/MapiProfiles.h"
 
 class QComboBox;
 class QFrame;

@@ -1,4 +1,4 @@
-#include "ui/TfrmMessage.h"
+#include "ui/check/TfrmMessage.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -12,17 +12,17 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/Artwork.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
-#include "ui/Resources.h"
-#include "ui/TfrmMain.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
+#include "ui/common/Resources.h"
+#include "ui/main/TfrmMain.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include "engine/ThreadCheckMsg.h"
-#include "ui/QtDispatcher.h"
+#include "ui/common/QtDispatcher.h"
 
 namespace qnf {
 

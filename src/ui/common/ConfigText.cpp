@@ -1,4 +1,4 @@
-#include "ui/ConfigText.h"
+#include "ui/common/ConfigText.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 #include <QStringDecoder>
 

@@ -1,9 +1,9 @@
-#include "ui/EditText.h"
+#include "ui/common/EditText.h"
 
 #include <QLineEdit>
 #include <QVariant>
 
-#include "ui/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 namespace qnf {
 

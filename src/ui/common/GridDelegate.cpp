@@ -1,4 +1,4 @@
-#include "ui/GridDelegate.h"
+#include "ui/common/GridDelegate.h"
 
 #include <QPainter>
 

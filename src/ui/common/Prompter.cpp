@@ -1,4 +1,4 @@
-#include "ui/Prompter.h"
+#include "ui/common/Prompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

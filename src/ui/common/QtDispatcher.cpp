@@ -1,11 +1,11 @@
-#include "ui/QtDispatcher.h"
+#include "ui/common/QtDispatcher.h"
 
 #include <QThread>
 #include <exception>
 #include <stdexcept>
 
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/Resources.h"
+#include "ui/common/Resources.h"
 
 #include <QtGlobal>
 

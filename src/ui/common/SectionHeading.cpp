@@ -1,4 +1,4 @@
-#include "ui/SectionHeading.h"
+#include "ui/common/SectionHeading.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/UpDown.h"
+#include "ui/common/UpDown.h"
 
 #include <QLineEdit>
 #include <QToolButton>

@@ -1,10 +1,10 @@
-#include "ui/ListBoxEntries.h"
+#include "ui/lists/ListBoxEntries.h"
 
 #include <QListWidget>
 
 #include "engine/ListFile.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
 
 namespace qnf {
 

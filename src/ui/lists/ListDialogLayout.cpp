@@ -1,4 +1,4 @@
-#include "ui/ListDialogLayout.h"
+#include "ui/lists/ListDialogLayout.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/ListInputDialog.h"
+#include "ui/lists/ListInputDialog.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "ui/WidgetNaming.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

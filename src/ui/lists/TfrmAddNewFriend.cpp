@@ -1,4 +1,4 @@
-#include "ui/TfrmAddNewFriend.h"
+#include "ui/lists/TfrmAddNewFriend.h"
 
 namespace qnf {
 

@@ -2,7 +2,7 @@
 // The input dialog for one friends-list or rejecting-list entry: an e-mail
 // address or a domain name. Its caption is set by its opener.
 
-#include "ui/ListInputDialog.h"
+#include "ui/lists/ListInputDialog.h"
 
 namespace qnf {
 

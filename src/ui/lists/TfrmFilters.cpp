@@ -1,4 +1,4 @@
-#include "ui/TfrmFilters.h"
+#include "ui/lists/TfrmFilters.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "engine/ListFile.h"
-#include "ui/Artwork.h"
-#include "ui/DisplayText.h"
-#include "ui/ListBoxEntries.h"
-#include "ui/ListDialogLayout.h"
-#include "ui/TfrmNewFilter.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/DisplayText.h"
+#include "ui/lists/ListBoxEntries.h"
+#include "ui/lists/ListDialogLayout.h"
+#include "ui/lists/TfrmNewFilter.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/TfrmFriendsList.h"
+#include "ui/lists/TfrmFriendsList.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "engine/ListFile.h"
-#include "ui/Artwork.h"
-#include "ui/ConfigText.h"
-#include "ui/DisplayText.h"
-#include "ui/ListBoxEntries.h"
-#include "ui/ListDialogLayout.h"
-#include "ui/TfrmAddNewFriend.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/Artwork.h"
+#include "ui/common/ConfigText.h"
+#include "ui/common/DisplayText.h"
+#include "ui/lists/ListBoxEntries.h"
+#include "ui/lists/ListDialogLayout.h"
+#include "ui/lists/TfrmAddNewFriend.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

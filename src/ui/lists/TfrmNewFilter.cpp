@@ -1,4 +1,4 @@
-#include "ui/TfrmNewFilter.h"
+#include "ui/lists/TfrmNewFilter.h"
 
 namespace qnf {
 

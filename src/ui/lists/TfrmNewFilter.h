@@ -1,7 +1,7 @@
 #pragma once
 // The "Add a New Filter" input dialog: one word or phrase for the filters.
 
-#include "ui/ListInputDialog.h"
+#include "ui/lists/ListInputDialog.h"
 
 namespace qnf {
 

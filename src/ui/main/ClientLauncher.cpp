@@ -1,11 +1,11 @@
-#include "ui/ClientLauncher.h"
+#include "ui/main/ClientLauncher.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
 
-#include "ui/DisplayText.h"
+#include "ui/common/DisplayText.h"
 
 namespace qnf {
 

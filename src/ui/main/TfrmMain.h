@@ -11,7 +11,7 @@
 #include "config/Configuration.h"
 #include "engine/CheckHost.h"
 #include "engine/MessageStore.h"
-#include "ui/ConfigurationHost.h"
+#include "ui/main/ConfigurationHost.h"
 
 class QAction;
 class QFileDialog;

@@ -1,4 +1,4 @@
-#include "ui/DeleteFolderFiles.h"
+#include "ui/messages/DeleteFolderFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

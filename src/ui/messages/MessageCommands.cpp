@@ -1,4 +1,4 @@
-#include "ui/MessageCommands.h"
+#include "ui/messages/MessageCommands.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -15,13 +15,13 @@
 #include "engine/MessageStore.h"
 #include "platform/message/AddressList.h"
 #include "platform/message/MailMessage.h"
-#include "ui/DeleteFolderFiles.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
-#include "ui/QtDispatcher.h"
-#include "ui/TfrmMain.h"
-#include "ui/TfrmReadMail.h"
-#include "ui/TfrmSendMessage.h"
+#include "ui/messages/DeleteFolderFiles.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
+#include "ui/common/QtDispatcher.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/messages/TfrmReadMail.h"
+#include "ui/messages/TfrmSendMessage.h"
 
 namespace qnf {
 

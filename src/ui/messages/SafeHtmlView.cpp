@@ -1,4 +1,4 @@
-#include "ui/SafeHtmlView.h"
+#include "ui/messages/SafeHtmlView.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ui/SendingAnimation.h"
+#include "ui/messages/SendingAnimation.h"
 
 #include <QPainter>
 #include <QPainterPath>

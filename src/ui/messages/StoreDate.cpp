@@ -1,4 +1,4 @@
-#include "ui/StoreDate.h"
+#include "ui/messages/StoreDate.h"
 
 #include <QLocale>
 #include <cmath>

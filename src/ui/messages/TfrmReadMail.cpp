@@ -1,4 +1,4 @@
-#include "ui/TfrmReadMail.h"
+#include "ui/messages/TfrmReadMail.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +23,12 @@
 #include "engine/MessageStore.h"
 #include "engine/Mimeb64.h"
 #include "platform/message/MailMessage.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
-#include "ui/SafeHtmlView.h"
-#include "ui/StoreDate.h"
-#include "ui/TfrmMain.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
+#include "ui/messages/SafeHtmlView.h"
+#include "ui/messages/StoreDate.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/TfrmSendMessage.h"
+#include "ui/messages/TfrmSendMessage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,10 +13,10 @@
 
 #include "mail/ThreadSendMail.h"
 #include "platform/message/MailMessage.h"
-#include "ui/DisplayText.h"
-#include "ui/Prompter.h"
-#include "ui/SendingAnimation.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/Prompter.h"
+#include "ui/messages/SendingAnimation.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

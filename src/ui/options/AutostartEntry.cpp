@@ -1,11 +1,11 @@
-#include "ui/AutostartEntry.h"
+#include "ui/options/AutostartEntry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "ui/DesktopEntry.h"
+#include "ui/options/DesktopEntry.h"
 
 namespace qnf {
 

@@ -1,4 +1,4 @@
-#include "ui/DesktopEntry.h"
+#include "ui/options/DesktopEntry.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
-#include "ui/MailClients.h"
+#include "ui/options/MailClients.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QSet>
 
-#include "ui/DesktopEntry.h"
+#include "ui/options/DesktopEntry.h"
 
 namespace qnf {
 

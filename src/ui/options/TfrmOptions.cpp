@@ -1,4 +1,4 @@
-#include "ui/TfrmOptions.h"
+#include "ui/options/TfrmOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,15 +15,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "ui/ConfigText.h"
-#include "ui/ConfigurationHost.h"
-#include "ui/DisplayText.h"
-#include "ui/EditText.h"
-#include "ui/MailClients.h"
-#include "ui/Prompter.h"
-#include "ui/SectionHeading.h"
-#include "ui/UpDown.h"
-#include "ui/WidgetNaming.h"
+#include "ui/common/ConfigText.h"
+#include "ui/main/ConfigurationHost.h"
+#include "ui/common/DisplayText.h"
+#include "ui/common/EditText.h"
+#include "ui/options/MailClients.h"
+#include "ui/common/Prompter.h"
+#include "ui/common/SectionHeading.h"
+#include "ui/common/UpDown.h"
+#include "ui/common/WidgetNaming.h"
 
 namespace qnf {
 

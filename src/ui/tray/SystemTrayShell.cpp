@@ -1,4 +1,4 @@
-#include "ui/SystemTrayShell.h"
+#include "ui/tray/SystemTrayShell.h"
 
 namespace qnf {
 

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include "ui/TrayShell.h"
+#include "ui/tray/TrayShell.h"
 
 namespace qnf {
 

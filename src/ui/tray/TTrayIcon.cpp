@@ -1,11 +1,11 @@
-#include "ui/TTrayIcon.h"
+#include "ui/tray/TTrayIcon.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QWidget>
 
-#include "ui/SystemTrayShell.h"
-#include "ui/TImageList.h"
+#include "ui/tray/SystemTrayShell.h"
+#include "ui/tray/TImageList.h"
 
 namespace qnf {
 

@@ -16,7 +16,7 @@
 #include <QString>
 #include <memory>
 
-#include "ui/TrayShell.h"
+#include "ui/tray/TrayShell.h"
 
 class QMenu;
 class QWidget;
