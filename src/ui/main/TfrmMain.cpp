@@ -406,6 +406,10 @@ void TfrmMain::BuildWindow() {
   dlgSaveMail->setDefaultSuffix(QStringLiteral("eml"));
   dlgSaveMail->setNameFilters({QStringLiteral("EML Files (*.eml)"), QStringLiteral("TXT Files (*.txt)"),
                                QStringLiteral("All FIles (*)")});
+  // The dialog lives as long as the window, so after the first save it
+  // opens in the folder used last; the first one opens in the user's home
+  // folder, never in whatever folder the program was started from.
+  dlgSaveMail->setDirectory(QDir::homePath());
 
   // ---- timer and tray
   objTimer = new QTimer(this);
