@@ -19,6 +19,19 @@ constexpr int kDateColumn = 2;
 const int kWidths[kColumns] = {120, 220, 90, 60};
 const int kMinimums[kColumns] = {50, 150, 70, 50};
 
+// The width a cell of `list` needs to show `text` whole: what the list's
+// delegate asks of the style for it.
+int CellWidthFor(const QTreeWidget *list, const QString &text) {
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.font = list->font();
+  option.fontMetrics = list->fontMetrics();
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.text = text;
+  option.textElideMode = Qt::ElideNone;
+  return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
+}
+
 // The widest text the date column can hold: every month's name (short
 // formats may spell it out), a two-digit day, and a time in the morning
 // and in the afternoon (for formats with AM and PM).
@@ -54,18 +67,6 @@ class DateColumnFitter : public QObject {
 };
 
 }  // namespace
-
-int CellWidthFor(const QTreeWidget *list, const QString &text) {
-  // What the list's delegate asks of the style for a cell of this text.
-  QStyleOptionViewItem option;
-  option.initFrom(list);
-  option.font = list->font();
-  option.fontMetrics = list->fontMetrics();
-  option.features = QStyleOptionViewItem::HasDisplay;
-  option.text = text;
-  option.textElideMode = Qt::ElideNone;
-  return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
-}
 
 void SizeMessageListColumns(QTreeWidget *list) {
   QHeaderView *header = list->header();

@@ -3,7 +3,6 @@
 // and Size, each with the width it opens with and the least the user can
 // drag it to.
 
-class QString;
 class QTreeWidget;
 
 namespace qnf {
@@ -14,8 +13,5 @@ namespace qnf {
 // month name, a two-digit day, a time of day), and for its header; the
 // others open at their fixed widths.
 void SizeMessageListColumns(QTreeWidget *list);
-
-// The width a cell of `list` needs to show `text` whole.
-int CellWidthFor(const QTreeWidget *list, const QString &text);
 
 }  // namespace qnf
