@@ -341,6 +341,29 @@ class MessageCommandsTest : public QObject {
     QVERIFY(boxes.All.isEmpty());
   }
 
+  // The first save opens in the user's home folder (not the folder the
+  // program was started from), the next one in the folder used last.
+  void saveStartsAtHomeThenInTheLastFolder() {
+    Window window;
+    Boxes boxes;
+    const QString elsewhere = window.folders.Root() + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+    QVERIFY(Select(*window.main, window.ids[0]));
+    QStringList opened;
+    for (int save = 0; save < 2; ++save) {
+      WhenModal<QFileDialog> dialog([&](QFileDialog *files) {
+        opened << canonical(files->directory().absolutePath());
+        Choose(files, elsewhere + QString("/kept%1.eml").arg(save));
+      });
+      window.Trigger("btnSaveMail");
+      QCOMPARE(dialog.Runs(), 1);
+    }
+    QCOMPARE(opened, (QStringList{canonical(window.folders.Root() + "/home"), canonical(elsewhere)}));
+    QVERIFY(QFile::exists(elsewhere + "/kept1.eml"));
+    QVERIFY(boxes.All.isEmpty());
+  }
+
   void saveCancelledWritesNothing() {
     Window window;
     Boxes boxes;

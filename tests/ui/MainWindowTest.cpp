@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -148,6 +150,71 @@ class MainWindowTest : public QObject {
     main.hide();
     main.show();
     QCOMPARE(list->topLevelItemCount(), 3);
+  }
+
+  // The list's popup: Read, Resend, Save, a separator, Friend, Delete.
+  void messageListPopupOrder() {
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    auto *popup = main.findChild<QMenu *>("meuMessagesList");
+    QVERIFY(popup);
+    QStringList items;
+    for (QAction *action : popup->actions())
+      items << (action->isSeparator() ? QString("|") : action->objectName() + "=" + action->text());
+    QCOMPARE(items, (QStringList{"Read1=Read", "Resend1=Resend", "Save1=Save", "|",
+                                 "AddtoFriendsList1=Friend", "Delete1=Delete"}));
+  }
+
+  // The date column opens wide enough for a real date of the list, at the
+  // default font and at one a quarter larger; the others open as fixed.
+  void columnsFitADate_data() {
+    QTest::addColumn<double>("scale");
+    QTest::newRow("default font") << 1.0;
+    QTest::newRow("font 25% larger") << 1.25;
+  }
+  void columnsFitADate() {
+    QFETCH(double, scale);
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSizeF(original.pointSizeF() * scale);
+    QApplication::setFont(font);
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      // 45427.25 is 2024-05-15 06:00.
+      table.Append({std::string("id-may"), std::string("a@x"), std::string("subject"), 45427.25,
+                    std::string("1,024"), std::string("me@x")});
+      table.Close();
+    }
+    TfrmMain main(folders.Folders());
+    // The window sets a font of its own, which the application's does not
+    // reach: it grows by the same factor.
+    QFont own = main.font();
+    own.setPointSizeF(own.pointSizeF() * scale);
+    main.setFont(own);
+    main.show();
+    QApplication::setFont(original);
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    const QString date = list->topLevelItem(0)->text(2);
+    QVERIFY2(date.contains("2024") && date.contains("06"), qPrintable(date));
+    QHeaderView *header = list->header();
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    QVERIFY2(header->sectionSize(2) >= list->fontMetrics().horizontalAdvance(date) + margins,
+             qPrintable(QString("%1 for %2").arg(header->sectionSize(2)).arg(date)));
+    QVERIFY(header->sectionSize(2) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(2));
+    QVERIFY(header->sectionSize(2) >= header->sectionSizeHint(2));
+    QCOMPARE(header->sectionSize(0), 120);
+    QCOMPARE(header->sectionSize(1), 220);
+    QCOMPARE(header->sectionSize(3), 60);
+    // The user can still narrow a column down to its least width only.
+    header->resizeSection(2, 10);
+    QCOMPARE(header->sectionSize(2), 70);
+    header->resizeSection(1, 100);
+    QCOMPARE(header->sectionSize(1), 150);
   }
 
   void listTrimmedAbove2000_data() {

@@ -3,6 +3,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -12,6 +14,7 @@
 
 #include "ConfigFileReader.h"
 #include "UiTestFolders.h"
+#include "WhenModal.h"
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
@@ -192,6 +195,131 @@ class OptionsDialogTest : public QObject {
     size->SetPosition(5);
     size->DownButton()->click();
     QCOMPARE(sizeEdit->text(), QString("1"));
+  }
+
+  // Both numbers can be typed and stepped from the keyboard: digits only,
+  // never above the maximum, Up and Down step within the range, and a text
+  // left below the minimum gives way to the position when the edit loses
+  // the focus (here by Tab, which goes on to the up arrow).
+  void keyboardEditsTheNumbers_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("arrows");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("shown");
+    const int none = 0, up = Qt::Key_Up, down = Qt::Key_Down;
+    QTest::newRow("interval typed") << "edtCheckInterval" << "UpDown1" << "25" << none << 0 << 25 << "25";
+    QTest::newRow("interval stepped up") << "edtCheckInterval" << "UpDown1" << "25" << up << 2 << 27 << "27";
+    QTest::newRow("interval stops at 1") << "edtCheckInterval" << "UpDown1" << "2" << down << 5 << 1 << "1";
+    QTest::newRow("interval stops at 999") << "edtCheckInterval" << "UpDown1" << "998" << up << 3 << 999 << "999";
+    QTest::newRow("interval above 999 refused") << "edtCheckInterval" << "UpDown1" << "1000" << none << 0 << 100 << "100";
+    QTest::newRow("letters refused") << "edtCheckInterval" << "UpDown1" << "1a-2" << none << 0 << 12 << "12";
+    QTest::newRow("zero gives way") << "edtCheckInterval" << "UpDown1" << "0" << none << 0 << 10 << "10";
+    QTest::newRow("empty gives way") << "edtCheckInterval" << "UpDown1" << "" << none << 0 << 10 << "10";
+    QTest::newRow("leading zero dropped") << "edtCheckInterval" << "UpDown1" << "07" << none << 0 << 7 << "7";
+    QTest::newRow("size steps by 10") << "edtSizeLimit" << "UpDown2" << "55" << up << 1 << 65 << "65";
+    QTest::newRow("size stops at 10000") << "edtSizeLimit" << "UpDown2" << "9999" << up << 1 << 10000 << "10000";
+    QTest::newRow("size above 10000 refused") << "edtSizeLimit" << "UpDown2" << "10001" << none << 0 << 1000 << "1000";
+    QTest::newRow("size stops at 1") << "edtSizeLimit" << "UpDown2" << "5" << down << 1 << 1 << "1";
+  }
+  void keyboardEditsTheNumbers() {
+    QFETCH(QString, edit);
+    QFETCH(QString, arrows);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(int, position);
+    QFETCH(QString, shown);
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    TfrmOptions dialog(main, &main);
+    dialog.show();
+    Find<QTabWidget>(dialog, "pgcMain")->setCurrentIndex(1);
+    Find<QCheckBox>(dialog, "chkAutoCheck")->setChecked(true);
+    auto *field = Find<QLineEdit>(dialog, edit.toUtf8().constData());
+    auto *spin = Find<qnf::UpDown>(dialog, arrows.toUtf8().constData());
+    QVERIFY(!field->isReadOnly());
+    dialog.activateWindow();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+    for (int i = 0; i < presses; ++i) QTest::keyClick(field, Qt::Key(key));
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(spin->UpButton()->hasFocus());
+    QCOMPARE(spin->Position(), position);
+    QCOMPARE(field->text(), shown);
+    if (edit == "edtCheckInterval")
+      QCOMPARE(dialog.Values().CheckInterval, shown.toStdString());
+    else
+      QCOMPARE(dialog.Values().SizeLimit, position);
+  }
+
+  // The arrows are reached by Tab, and step on Space and on Up and Down.
+  void arrowsTakeTheFocus() {
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    TfrmOptions dialog(main, &main);
+    dialog.show();
+    Find<QTabWidget>(dialog, "pgcMain")->setCurrentIndex(1);
+    auto *field = Find<QLineEdit>(dialog, "edtSizeLimit");
+    auto *spin = Find<qnf::UpDown>(dialog, "UpDown2");
+    dialog.activateWindow();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(spin->UpButton()->hasFocus());
+    QTest::keyClick(spin->UpButton(), Qt::Key_Space);
+    QTRY_COMPARE(spin->Position(), 110);
+    QTest::keyClick(spin->UpButton(), Qt::Key_Tab);
+    QTRY_VERIFY(spin->DownButton()->hasFocus());
+    QTest::keyClick(spin->DownButton(), Qt::Key_Space);
+    QTRY_COMPARE(spin->Position(), 100);
+    QTest::keyClick(spin->DownButton(), Qt::Key_Up);
+    QCOMPARE(spin->Position(), 110);
+    QCOMPARE(field->text(), QString("110"));
+    // A click leaves the focus where it was.
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::mouseClick(spin->UpButton(), Qt::LeftButton);
+    QCOMPARE(spin->Position(), 120);
+    QVERIFY(field->hasFocus());
+  }
+
+  // Browse opens in the home folder, and then, for every dialog of this
+  // run, in the folder of the program chosen last; a cancelled choice
+  // changes nothing.
+  void browseStartsAtHomeThenAtTheLastChoice() {
+    UiTestFolders folders;
+    const QString programs = folders.Root() + "/programs";
+    QVERIFY(QDir().mkpath(programs));
+    QFile program(programs + "/mailer");
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+    TfrmMain main(folders.Folders());
+    QStringList opened;
+    for (bool choose : {true, false, false}) {
+      TfrmOptions dialog(main, &main);
+      dialog.show();
+      WhenModal<QFileDialog> pick([&](QFileDialog &files) {
+        QCOMPARE(files.objectName(), QString("dlgSpecifyClient"));
+        opened << canonical(files.directory().absolutePath());
+        if (!choose) return;
+        // Typed as a whole path, as a user may; the folder shown stays.
+        auto *name = files.findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(program.fileName());
+        static_cast<QDialog &>(files).accept();
+      });
+      Find<QPushButton>(dialog, "btnBrowse")->click();
+      QVERIFY(pick.Ran());
+      QCOMPARE(Find<QLineEdit>(dialog, "edtEmailClient")->text(), choose ? program.fileName() : QString());
+    }
+    QCOMPARE(opened, (QStringList{canonical(folders.Root() + "/home"), canonical(programs), canonical(programs)}));
   }
 
   void portValidation_data() {

@@ -192,7 +192,9 @@ void TfrmNewAccount::BuildForm() {
     layout->addStretch(1);
   }
   for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5}) pgcMain->addWidget(page);
-  pgcMain->setFixedSize(400, 200);
+  // At least the size the pages were drawn for; wider or taller when a
+  // font or the server-type list needs more, so no text is cut.
+  pgcMain->setMinimumSize(400, 200);
   connect(pgcMain, &QStackedWidget::currentChanged, this, &TfrmNewAccount::PageShown);
 
   // Enter in an edit field acts as Next, and only as Next.

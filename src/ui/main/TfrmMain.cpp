@@ -34,6 +34,7 @@
 #include "ui/common/Artwork.h"
 #include "ui/options/AutostartEntry.h"
 #include "ui/main/ClientLauncher.h"
+#include "ui/main/MessageListColumns.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/GridDelegate.h"
 #include "ui/messages/MessageCommands.h"
@@ -175,15 +176,7 @@ void TfrmMain::BuildWindow() {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     listMessages->setPalette(palette);
   }
-  static const int kWidths[4] = {120, 220, 90, 60};
-  static const int kMinimums[4] = {50, 150, 70, 50};
-  QHeaderView *header = listMessages->header();
-  header->setMinimumSectionSize(50);
-  header->setStretchLastSection(false);
-  for (int c = 0; c < 4; ++c) header->resizeSection(c, kWidths[c]);
-  connect(header, &QHeaderView::sectionResized, this, [header](int column, int, int size) {
-    if (column >= 0 && column < 4 && size < kMinimums[column]) header->resizeSection(column, kMinimums[column]);
-  });
+  SizeMessageListColumns(listMessages);
 
   auto *page0 = new QVBoxLayout(TabSheet1);
   page0->addWidget(dxBarDockControl1);
@@ -374,7 +367,9 @@ void TfrmMain::BuildWindow() {
 
   meuMessagesList = new QMenu(this);
   meuMessagesList->setObjectName(QStringLiteral("meuMessagesList"));
-  meuMessagesList->addActions({Read1, Resend1, Save1, AddtoFriendsList1, Delete1});
+  meuMessagesList->addActions({Read1, Resend1, Save1});
+  meuMessagesList->addSeparator();
+  meuMessagesList->addActions({AddtoFriendsList1, Delete1});
   connect(listMessages, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
     meuMessagesList->popup(listMessages->viewport()->mapToGlobal(at));
   });
@@ -411,6 +406,10 @@ void TfrmMain::BuildWindow() {
   dlgSaveMail->setDefaultSuffix(QStringLiteral("eml"));
   dlgSaveMail->setNameFilters({QStringLiteral("EML Files (*.eml)"), QStringLiteral("TXT Files (*.txt)"),
                                QStringLiteral("All FIles (*)")});
+  // The dialog lives as long as the window, so after the first save it
+  // opens in the folder used last; the first one opens in the user's home
+  // folder, never in whatever folder the program was started from.
+  dlgSaveMail->setDirectory(QDir::homePath());
 
   // ---- timer and tray
   objTimer = new QTimer(this);

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,7 +125,6 @@ TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(par
     auto *intervalRow = new QHBoxLayout;
     chkAutoCheck = NewCheck("chkAutoCheck", QStringLiteral("Auto check messages every"), false, tab2);
     edtCheckInterval = Named(new QLineEdit(tab2), "edtCheckInterval");
-    edtCheckInterval->setReadOnly(true);
     edtCheckInterval->setMaximumWidth(60);
     UpDown1 = Named(new UpDown(edtCheckInterval, 1, 999, 1, 10, tab2), "UpDown1");
     intervalRow->addWidget(chkAutoCheck);
@@ -135,7 +136,6 @@ TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(par
     auto *sizeRow = new QHBoxLayout;
     chkSizeLimit = NewCheck("chkSizeLimit", QStringLiteral("Don't check message lager than"), true, tab2);
     edtSizeLimit = Named(new QLineEdit(tab2), "edtSizeLimit");
-    edtSizeLimit->setReadOnly(true);
     edtSizeLimit->setMaximumWidth(60);
     UpDown2 = Named(new UpDown(edtSizeLimit, 1, 10000, 10, 100, tab2), "UpDown2");
     sizeRow->addWidget(chkSizeLimit);
@@ -307,15 +307,21 @@ void TfrmOptions::cbxMailClientsChange() {
 }
 
 void TfrmOptions::btnBrowseClick() {
-  QFileDialog dialog(this);
+  // The folder of the program chosen last in this run, for every dialog
+  // object; the user's home folder before the first choice.
+  static QString lastFolder;
+  QFileDialog dialog(this, QString(), lastFolder.isEmpty() ? QDir::homePath() : lastFolder);
   dialog.setObjectName(QStringLiteral("dlgSpecifyClient"));
   // Programs here carry no ".exe"; the filter keeps the caption and lets
   // every file through, and only an existing file can be chosen.
   dialog.setNameFilter(QStringLiteral("Program Files (*)"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setSizeGripEnabled(true);
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    edtEmailClient->setText(dialog.selectedFiles().first());
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const QString chosen = dialog.selectedFiles().first();
+    lastFolder = QFileInfo(chosen).absolutePath();
+    edtEmailClient->setText(chosen);
+  }
 }
 
 OptionsValues TfrmOptions::Values() const {
@@ -323,7 +329,9 @@ OptionsValues TfrmOptions::Values() const {
   v.EmailClient = EditBytes(edtEmailClient);
   v.StartWithWindows = chkStartWithWindows->isChecked();
   v.AutoCheck = chkAutoCheck->isChecked();
-  v.CheckInterval = FromDisplay(edtCheckInterval->text());
+  // The position, not the edit's text: a text still being typed (empty,
+  // below the minimum) is no value to store.
+  v.CheckInterval = std::to_string(UpDown1->Position());
   v.SizeLimitOn = chkSizeLimit->isChecked();
   v.SizeLimit = UpDown2->Position();
   v.RunClientExit = chkRunClientExit->isChecked();
