@@ -161,6 +161,7 @@ class DisplayTextTest : public QObject {
     row("8-bit, message charset", "\xf0\xd2\xc9\xd7\xc5\xd4", Text("Привет"), "koi8-r");
     row("8-bit UTF-8, other message charset", "Gr\xc3\xbc\xc3\x9f" "e", Text("Grüße"), "big5");
     row("8-bit, nothing declared", "Caf\xe9", Text("Café"));
+    row("8-bit, message charset not ASCII-based", "Re: Caf\xe9", Text("Re: Café"), "utf-16");
     row("UTF-8, nothing declared", "\xe9\x82\x84", Text("還"));
     row("a word and 8-bit text", "=?gb2312?B?xOO6w8rAvec=?= \xf0\xd2\xc9\xd7\xc5\xd4", Text("你好世界 Привет"),
         "koi8-r");

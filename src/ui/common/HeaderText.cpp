@@ -24,6 +24,13 @@ bool IsUtf8(const std::string &bytes) {
   return !utf8.hasError();
 }
 
+// Header lines are ASCII but for their 8-bit bytes, so a charset that
+// reads ASCII otherwise (UTF-16, UTF-7, ...) was never meant for them.
+bool ReadsAsciiAsAscii(const std::string &charset) {
+  static const std::string probe = "Re: +a_b-c@d.example <x>";
+  return ToDisplay(probe, charset) == QLatin1String(probe.data(), static_cast<qsizetype>(probe.size()));
+}
+
 bool SameReading(const HeaderRun &a, const HeaderRun &b) {
   return a.Encoded == b.Encoded && (!a.Encoded || ascii::IEquals(a.CharSet, b.CharSet));
 }
@@ -76,7 +83,7 @@ QString CommonPrefix(const QString &a, const QString &b) {
 }  // namespace
 
 QString RawHeaderToDisplay(const std::string &bytes, const std::string &messageCharset) {
-  if (IsUtf8(bytes)) return ToDisplay(bytes);
+  if (IsUtf8(bytes) || !ReadsAsciiAsAscii(messageCharset)) return ToDisplay(bytes);
   return ToDisplay(bytes, messageCharset);
 }
 
@@ -95,8 +102,8 @@ QString HeaderToDisplay(const std::string &shown, const std::string &rawValue, c
 
   // A text the store cut. The cut may fall inside a character: of the cut
   // octets, only the characters that also begin the whole text show.
-  if (shown.size() >= kCutMark.size() && shown.compare(shown.size() - kCutMark.size(), kCutMark.size(), kCutMark) == 0) {
-    const std::size_t kept = shown.size() - kCutMark.size();
+  const std::size_t kept = shown.size() >= kCutMark.size() ? shown.size() - kCutMark.size() : 0;
+  if (shown.size() >= kCutMark.size() && shown.compare(kept, kCutMark.size(), kCutMark) == 0) {
     if (decoded.size() > shown.size() && decoded.compare(0, kept, shown, 0, kept) == 0)
       return CommonPrefix(RunsToDisplay(FirstOctets(runs, kept), messageCharset),
                           RunsToDisplay(runs, messageCharset)) +

@@ -12,8 +12,8 @@ namespace qnf {
 // Header bytes outside any encoded word: UTF-8 when they are valid UTF-8
 // (mail that sends 8-bit headers mostly sends them so, whatever its body's
 // charset), else in the message's Content-Type charset `messageCharset`
-// (mail in a national charset often sends its subject so, undeclared),
-// else Windows-1252.
+// (mail in a national charset often sends its subject so, undeclared)
+// when that charset reads ASCII as ASCII, else Windows-1252.
 QString RawHeaderToDisplay(const std::string &bytes, const std::string &messageCharset);
 
 // A decoded header as shown. `shown` is the text the program holds for it:
