@@ -146,9 +146,13 @@ std::string DecodeQuotedPrintable(std::string_view text) { return QuotedOctets(t
 
 std::string DecodeQuotedPrintableBody(std::string_view text) { return QuotedOctets(text, Quoted::Body); }
 
-std::string DecodeEncodedWords(std::string_view line) {
-  std::string out;
-  out.reserve(line.size());
+namespace {
+
+// The one reading of encoded words in a header line: `emit(octets, charset,
+// encoded)` is called for each piece in order, and the pieces joined are the
+// decoded line.
+template <class Emit>
+void WalkEncodedWords(std::string_view line, Emit &&emit) {
   std::size_t pos = 0;
   bool afterWord = false;  // the previous encoded word ended at pos
   constexpr auto npos = std::string_view::npos;
@@ -161,21 +165,38 @@ std::string DecodeEncodedWords(std::string_view line) {
     if (end == npos) break;
 
     const std::string_view before = line.substr(pos, start - pos);
-    if (!(afterWord && OnlySpace(before))) out.append(before);
+    if (!(afterWord && OnlySpace(before))) emit(before, std::string_view(), false);
 
+    const std::string_view charset = line.substr(start + 2, endCharset - start - 2);
     const std::string_view encoding = line.substr(endCharset + 1, endEncoding - endCharset - 1);
     const std::string_view encoded = line.substr(endEncoding + 1, end - endEncoding - 1);
     if (encoding.size() == 1 && ascii::ToUpper(encoding[0]) == 'Q')
-      out.append(DecodeQuotedPrintable(encoded));
+      emit(DecodeQuotedPrintable(encoded), charset, true);
     else if (encoding.size() == 1 && ascii::ToUpper(encoding[0]) == 'B')
-      out.append(DecodeBase64(encoded));
+      emit(DecodeBase64(encoded), charset, true);
     else
-      out.append(encoded);
+      emit(encoded, std::string_view(), false);
     pos = end + 2;
     afterWord = true;
   }
-  if (pos < line.size()) out.append(line.substr(pos));
+  if (pos < line.size()) emit(line.substr(pos), std::string_view(), false);
+}
+
+}  // namespace
+
+std::string DecodeEncodedWords(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  WalkEncodedWords(line, [&out](std::string_view octets, std::string_view, bool) { out.append(octets); });
   return out;
+}
+
+std::vector<HeaderRun> EncodedWordRuns(std::string_view line) {
+  std::vector<HeaderRun> runs;
+  WalkEncodedWords(line, [&runs](std::string_view octets, std::string_view charset, bool encoded) {
+    if (!octets.empty()) runs.push_back({std::string(octets), std::string(charset), encoded});
+  });
+  return runs;
 }
 
 }  // namespace qnf

@@ -1,6 +1,9 @@
 #pragma once
 // Decoders for the MIME encodings of header words and of bodies. No
 // character set is converted anywhere: the decoded octets are the text.
+// Where a header line's words name their character sets, EncodedWordRuns
+// gives the octets together with those names, so that a display can convert
+// each piece by its own charset.
 //
 // The word decoders (Base64Value, DecodeBase64, DecodeQuotedPrintable,
 // DecodeEncodedWords) behave exactly as the header decoding of the checking
@@ -11,6 +14,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qnf {
 
@@ -35,6 +39,20 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // From an unfinished word on, the rest of the line stays as it stands; a
 // word with another encoding name gives its encoded text unchanged.
 std::string DecodeEncodedWords(std::string_view line);
+
+// One piece of a header line as DecodeEncodedWords reads it: the decoded
+// octets of a Q or B word with the character-set name that word gives (as
+// written, possibly empty), or text that stood outside any decoded word
+// (Encoded false, CharSet empty).
+struct HeaderRun {
+  std::string Octets;
+  std::string CharSet;
+  bool Encoded = false;
+};
+
+// The pieces of DecodeEncodedWords(line) in order; their octets joined are
+// exactly that decoded line. Empty pieces are left out.
+std::vector<HeaderRun> EncodedWordRuns(std::string_view line);
 
 // A base64 body to octets: characters outside the alphabet (line ends,
 // blanks, garbage) are skipped; decoding stops at the first "=".

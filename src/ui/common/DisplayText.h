@@ -1,15 +1,23 @@
 #pragma once
 // The program keeps every text as the 8-bit bytes it read or was typed;
-// widgets need QString. These two functions are the only crossing point.
+// widgets need QString. These functions are the only crossing point: the
+// bytes stay as they are, only what is shown is converted.
 
 #include <QString>
 #include <string>
 
 namespace qnf {
 
-// Bytes for display: UTF-8 when the bytes are valid UTF-8, else Windows-1252
-// (every byte maps to a character, so nothing is lost on screen).
+// Bytes for which no character set is declared: UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252 (every byte maps to a character, so
+// nothing is lost on screen).
 QString ToDisplay(const std::string &bytes);
+
+// Bytes in their declared character set `charset` (an encoded word's, a
+// part's or a message's Content-Type charset). An empty, unknown or broken
+// name counts as no declaration; sequences invalid in the charset show as
+// U+FFFD, and the rest of the text still shows.
+QString ToDisplay(const std::string &bytes, const std::string &charset);
 
 // Text typed into a widget, as the bytes the configuration stores (UTF-8).
 std::string FromDisplay(const QString &text);

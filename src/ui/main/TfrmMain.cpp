@@ -40,6 +40,7 @@
 #include "ui/messages/MessageCommands.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/QtDispatcher.h"
+#include "ui/common/StoredRowText.h"
 #include "ui/messages/StoreDate.h"
 #include "ui/tray/SystemTrayShell.h"
 #include "ui/tray/TTrayIcon.h"
@@ -707,8 +708,9 @@ void TfrmMain::Copy1Click() { memoLogs->copy(); }
 
 void TfrmMain::AddMessageRow(const StoredMessage &message) {
   auto *row = new QTreeWidgetItem;
-  row->setText(0, ToDisplay(message.From));
-  row->setText(1, ToDisplay(message.Subject));
+  const StoredRowText shown = ShownRowText(message, store_.MessageFilePath(message.Id));
+  row->setText(0, shown.From);
+  row->setText(1, shown.Subject);
   row->setText(2, StoreDateText(message.Date));
   row->setText(3, ToDisplay(message.Size));
   row->setData(0, kIdRole, RowId(message.Id));

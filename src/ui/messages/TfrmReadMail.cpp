@@ -24,6 +24,7 @@
 #include "engine/Mimeb64.h"
 #include "platform/message/MailMessage.h"
 #include "ui/common/DisplayText.h"
+#include "ui/common/HeaderText.h"
 #include "ui/common/Prompter.h"
 #include "ui/messages/SafeHtmlView.h"
 #include "ui/messages/StoreDate.h"
@@ -167,34 +168,38 @@ void TfrmReadMail::FormCreate(TfrmMain &main) {
 }
 
 void TfrmReadMail::FillFrom(const MailMessage &message) {
-  edtFrom->setText(ToDisplay(message.HeaderValue("From")));
-  edtTo->setText(ToDisplay(message.HeaderValue("To")));
-  edtSubject->setText(ToDisplay(DecodeHeader(message.Subject)));
+  // The sender and recipients show as the header holds them, encoded words
+  // and all; the subject shows decoded, each word in the charset it names.
+  edtFrom->setText(RawHeaderToDisplay(message.HeaderValue("From"), message.CharSet));
+  edtTo->setText(RawHeaderToDisplay(message.HeaderValue("To"), message.CharSet));
+  edtSubject->setText(
+      HeaderToDisplay(DecodeHeader(message.Subject), message.HeaderValue("Subject"), message.CharSet));
   // A message without a readable date shows none.
   edtDate->setText(message.Date != 0 ? StoreDateText(message.Date) : QString());
   for (QLineEdit *edit : {edtFrom, edtTo, edtSubject, edtDate}) edit->setCursorPosition(0);
 
+  // Each text shows in the charset its own Content-Type declares.
   const std::string &type = message.ContentType;
   if (type.empty() || Contains(type, "text/plain"))
-    edtMailContText->setPlainText(ToDisplay(JoinLines(message.Body)));
+    edtMailContText->setPlainText(ToDisplay(JoinLines(message.Body), message.CharSet));
   else if (Contains(type, "text/html"))
-    ShowHtml(JoinLines(message.Body));
+    ShowHtml(JoinLines(message.Body), message.CharSet);
 
   // The last text part of each kind wins.
   for (const MessagePart &part : message.MessageParts) {
     if (part.PartKind != MessagePart::Kind::Text) continue;
     if (Contains(part.ContentType, "text/plain"))
-      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body)));
+      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body), part.CharSet));
     else if (Contains(part.ContentType, "text/html"))
-      ShowHtml(JoinLines(part.Body));
+      ShowHtml(JoinLines(part.Body), part.CharSet);
     else
-      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body)));
+      edtMailContText->setPlainText(ToDisplay(JoinLines(part.Body), part.CharSet));
   }
 }
 
 QString TfrmReadMail::TempHtmlPath() { return QDir(QDir::tempPath()).filePath(QLatin1String(kTempHtmlName)); }
 
-void TfrmReadMail::ShowHtml(const std::string &text) {
+void TfrmReadMail::ShowHtml(const std::string &text, const std::string &charset) {
   if (text.empty()) return;
   const QByteArray path = QFile::encodeName(TempHtmlPath());
   // The pane shows the text it was given, never what the file may hold by
@@ -202,7 +207,7 @@ void TfrmReadMail::ShowHtml(const std::string &text) {
   // on screen.
   ReplaceWithPrivateFile(path.toStdString(), text);
   browserMain->ShowBlank();
-  browserMain->ShowHtml(ToDisplay(text));
+  browserMain->ShowHtml(ToDisplay(text, charset));
 }
 
 void TfrmReadMail::btnOKClick() { accept(); }

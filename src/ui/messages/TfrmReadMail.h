@@ -31,10 +31,11 @@ class TfrmReadMail : public QDialog {
   // cannot be read; the viewer then opens empty).
   explicit TfrmReadMail(TfrmMain &main, QWidget *parent = nullptr);
 
-  // Writes `text` (bytes) to the temporary HTML file and shows it in the
-  // HTML pane; an empty text changes nothing. When the file cannot be
-  // written the pane shows the text all the same.
-  void ShowHtml(const std::string &text);
+  // Writes `text` (bytes, as received) to the temporary HTML file and shows
+  // it in the HTML pane, read in the declared `charset` ("" for none); an
+  // empty text changes nothing. When the file cannot be written the pane
+  // shows the text all the same.
+  void ShowHtml(const std::string &text, const std::string &charset = std::string());
 
   // The temporary HTML file: "qnf_mail_content_temp.html" in the temporary
   // folder. It holds the last HTML text shown (0600), and outlives the

@@ -1,0 +1,28 @@
+#pragma once
+// Conversion of text in a named character set to Unicode, for display.
+// The names come from hostile mail (an encoded word, a Content-Type
+// parameter); a name is only ever looked up, never used as a path.
+
+#include <QString>
+#include <optional>
+#include <string_view>
+
+namespace qnf {
+
+// `bytes` read in the character set `charset` (a MIME name in any letter
+// case, an RFC 2231 language suffix "*lang" allowed). Labels that mail
+// commonly puts on a superset are read by that superset, as browsers do:
+// gb2312 and gbk as GB18030, big5 as Big5-HKSCS, iso-8859-1 and latin1 as
+// Windows-1252, shift_jis as Windows-31J, euc-kr and ks_c_5601-1987 as
+// CP949. A byte sequence that is invalid in the charset becomes one
+// U+FFFD and the text after it is still converted.
+//
+// Empty when nothing is declared: no name, an unknown or malformed name,
+// or us-ascii (which says nothing of 8-bit bytes).
+std::optional<QString> DecodeCharset(std::string_view bytes, std::string_view charset);
+
+// Windows-1252, with the five unassigned bytes as the C1 controls of the
+// same value, so that every byte gives a character.
+QString DecodeWindows1252(std::string_view bytes);
+
+}  // namespace qnf
