@@ -48,5 +48,21 @@ TEST(MessageText, ToTextWritesEachRecipientInItsDisplayForm) {
   }
 }
 
+TEST(MessageText, ToTextOfReceivedRecipientsKeepsBlanksInsideBrackets) {
+  const struct {
+    const char *To;
+    const char *Expected;
+  } cases[] = {
+      {"<Undisclosed Recipients@example.com>", "<Undisclosed Recipients@example.com>"},
+      {"< bob@home.test >", "bob@home.test"},
+      {"Bob Jones <bob@home.test>", "Bob Jones <bob@home.test>"},
+  };
+  for (const auto &c : cases) {
+    MailMessage message;
+    message.LoadMessage(std::string("To: ") + c.To + "\r\n\r\n");
+    EXPECT_EQ(ToText(message), c.Expected) << c.To;
+  }
+}
+
 }  // namespace
 }  // namespace qnf

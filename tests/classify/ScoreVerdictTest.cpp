@@ -246,6 +246,11 @@ TEST(ScoreVerdict, ToTextWhiteSpace) {
   MailMessage two = PlainMessage({});
   two.Recipients = {{"", "bob@home.test"}, {"", "ann@home.test"}};
   EXPECT_EQ(FixedTestsOf(two), Tests{1});
+  // An address written with a blank inside its brackets keeps it, so the
+  // To text is "<Undisclosed Recipients@example.com>" (31: not the account).
+  MailMessage undisclosed;
+  undisclosed.LoadMessage("To: <Undisclosed Recipients@example.com>\r\nSubject: Lunch\r\n\r\n");
+  EXPECT_EQ(FixedTestsOf(undisclosed), (Tests{1, 31}));
 }
 
 struct AccountCase {
