@@ -64,5 +64,13 @@ TEST(MessageText, ToTextOfReceivedRecipientsKeepsBlanksInsideBrackets) {
   }
 }
 
+TEST(MessageText, BodyTextOfAMultipartStartsWithItsPreamble) {
+  MailMessage message;
+  message.LoadMessage(
+      "Content-Type: multipart/alternative; boundary=b\r\n\r\n"
+      "This message is in MIME format\r\n--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n--b--\r\n");
+  EXPECT_EQ(BodyText(message), "This message is in MIME format\r\n\nHello\r\n");
+}
+
 }  // namespace
 }  // namespace qnf
