@@ -62,9 +62,9 @@ bool FindDelimiter(std::string_view body, std::string_view dash, std::size_t pos
   return false;
 }
 
-// Reads the parts of a multipart body into a flat list. What lies past a
-// limit is not dropped: a multipart nested deeper than the nesting limit,
-// a multipart whose boundary never appears, and everything after the last
+// Reads the parts of a multipart body into a flat list. Nothing is
+// dropped: a multipart nested deeper than the nesting limit, a nested
+// multipart whose boundary never appears, and everything after the last
 // part the part limit allows each become one text part holding the raw,
 // undecoded text, so the rules still see it. The raw pieces never overlap,
 // so together they are no larger than the message; recursion never goes
