@@ -1,6 +1,6 @@
 // The message object and the whole classification on any message: it
-// loads without harm, saves and loads back equal in every field, and each
-// classification step gives a verdict it may give.
+// loads without harm and within its limits, saves and loads back equal in
+// every field, and each classification step gives a verdict it may give.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +49,15 @@ void CheckSameMessage(const MailMessage &a, const MailMessage &b) {
   FUZZ_CHECK(a.RawBody() == b.RawBody());
 }
 
+// The bytes of the body text and of every part's lines, line ends not counted.
+size_t TextSize(const MailMessage &m) {
+  size_t size = 0;
+  for (const std::string &line : m.Body) size += line.size();
+  for (const MessagePart &part : m.MessageParts)
+    for (const std::string &line : part.Body) size += line.size();
+  return size;
+}
+
 bool IsVerdict(Verdict verdict) { return verdict == vdKeep || verdict == vdSpam || verdict == vdUndecided; }
 
 }  // namespace
@@ -56,6 +65,11 @@ bool IsVerdict(Verdict verdict) { return verdict == vdKeep || verdict == vdSpam 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MailMessage message;
   message.LoadMessage(std::string(reinterpret_cast<const char *>(data), size));
+  // What lies past the limits stays as raw text, but within bounds: one raw
+  // remainder per nesting level at most, and every text taken from its own
+  // piece of the body, so all of it together is no larger than the body.
+  FUZZ_CHECK(message.MessageParts.size() <= MailMessage::kMaxParts + MailMessage::kMaxNestingDepth);
+  FUZZ_CHECK(TextSize(message) <= message.RawBody().size());
 
   MailMessage again;
   again.LoadMessage(message.SaveToString());

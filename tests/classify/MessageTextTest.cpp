@@ -48,5 +48,29 @@ TEST(MessageText, ToTextWritesEachRecipientInItsDisplayForm) {
   }
 }
 
+TEST(MessageText, ToTextOfReceivedRecipientsKeepsBlanksInsideBrackets) {
+  const struct {
+    const char *To;
+    const char *Expected;
+  } cases[] = {
+      {"<Undisclosed Recipients@example.com>", "<Undisclosed Recipients@example.com>"},
+      {"< bob@home.test >", "bob@home.test"},
+      {"Bob Jones <bob@home.test>", "Bob Jones <bob@home.test>"},
+  };
+  for (const auto &c : cases) {
+    MailMessage message;
+    message.LoadMessage(std::string("To: ") + c.To + "\r\n\r\n");
+    EXPECT_EQ(ToText(message), c.Expected) << c.To;
+  }
+}
+
+TEST(MessageText, BodyTextOfAMultipartStartsWithItsPreamble) {
+  MailMessage message;
+  message.LoadMessage(
+      "Content-Type: multipart/alternative; boundary=b\r\n\r\n"
+      "This message is in MIME format\r\n--b\r\nContent-Type: text/plain\r\n\r\nHello\r\n--b--\r\n");
+  EXPECT_EQ(BodyText(message), "This message is in MIME format\r\n\nHello\r\n");
+}
+
 }  // namespace
 }  // namespace qnf

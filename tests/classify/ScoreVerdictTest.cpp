@@ -175,13 +175,14 @@ TEST(ScoreVerdict, TooComplexFilterIsNoMatchAndTheCheckGoesOn) {
 }
 
 // A message whose headers give no fixed test by themselves.
-MailMessage PlainMessage(std::vector<std::string> extraHeaders, const std::string &subject = "Lunch") {
+MailMessage PlainMessage(std::vector<std::string> extraHeaders, const std::string &subject = "Lunch",
+                         const std::string &body = "") {
   std::string raw =
       "From: Alice Smith <alice@mail.test>\r\nTo: bob@home.test\r\nReply-To: alice@mail.test\r\n"
       "Subject: " + subject + "\r\nDate: Tue, 04 Jun 2024 10:15:00 +0000\r\n"
       "Message-Id: <1.2@mail.test>\r\n";
   for (const auto &header : extraHeaders) raw += header + "\r\n";
-  raw += "\r\n";
+  raw += "\r\n" + body;
   MailMessage message;
   message.LoadMessage(raw);
   return message;
@@ -246,6 +247,11 @@ TEST(ScoreVerdict, ToTextWhiteSpace) {
   MailMessage two = PlainMessage({});
   two.Recipients = {{"", "bob@home.test"}, {"", "ann@home.test"}};
   EXPECT_EQ(FixedTestsOf(two), Tests{1});
+  // An address written with a blank inside its brackets keeps it, so the
+  // To text is "<Undisclosed Recipients@example.com>" (31: not the account).
+  MailMessage undisclosed;
+  undisclosed.LoadMessage("To: <Undisclosed Recipients@example.com>\r\nSubject: Lunch\r\n\r\n");
+  EXPECT_EQ(FixedTestsOf(undisclosed), (Tests{1, 31}));
 }
 
 struct AccountCase {
@@ -313,6 +319,79 @@ TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
       bodyHits += hit.Source == Source::BodyRules || hit.Source == Source::TextRules;
   }
   EXPECT_GT(bodyHits, 20u);  // the samples do reach the body tables
+}
+
+bool HitsRow(const ScoreDetails &details, Source source, std::size_t row) {
+  for (const auto &hit : details.Hits)
+    if (hit.Source == source && hit.Row == row) return true;
+  return false;
+}
+
+const char kMultipart[] = "Content-Type: multipart/mixed; boundary=\"b0\"";
+const std::string kPagerSpam = "A BRAND NEW Pager FREE with the plan.";  // TextRules row 374, 4.9
+
+TEST(ScoreVerdictBodyText, PreambleOfAMultipartMeetsTheTextRules) {
+  const std::string part = "--b0\r\nContent-Type: text/plain\r\n\r\nSee you at noon.\r\n--b0--\r\n";
+  ScoreDetails details;
+  ScoreVerdict(PlainMessage({kMultipart}, "Lunch", "This message is in MIME format\r\n\r\n" + part), {}, kAccount,
+               kRunning, &details);
+  EXPECT_TRUE(HitsRow(details, Source::TextRules, 5)) << ::testing::PrintToString(HitsOf(details));
+  ScoreVerdict(PlainMessage({kMultipart}, "Lunch", part), {}, kAccount, kRunning, &details);
+  EXPECT_FALSE(HitsRow(details, Source::TextRules, 5));
+}
+
+TEST(ScoreVerdictBodyText, MultipartWhoseBoundaryNeverAppearsIsScoredOnItsText) {
+  // Delimiter lines of another boundary: the whole body is the body text.
+  const MailMessage message = PlainMessage(
+      {kMultipart}, "Lunch",
+      "--b1\r\nContent-Type: text/plain\r\n\r\n" + kPagerSpam + "\r\n--b1--\r\n");
+  ScoreDetails details;
+  EXPECT_EQ(ScoreVerdict(message, {}, kAccount, kRunning, &details), vdSpam);
+  EXPECT_TRUE(HitsRow(details, Source::TextRules, 374));
+  EXPECT_EQ(ScoreVerdict(message, {"pager free"}, kAccount, kRunning, &details), vdSpam);
+  EXPECT_TRUE(HitsRow(details, Source::BodyFilter, 0));
+}
+
+// The body of kMultipart with the spam as a text part `levels` multiparts deep.
+std::string NestedSpam(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    const std::string b = "b" + std::to_string(i);
+    open += "--" + b + "\r\n";
+    if (i + 1 < levels) open += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i + 1) + "\"\r\n\r\n";
+    close = "\r\n--" + b + "--" + close;
+  }
+  return open + "Content-Type: text/plain\r\n\r\n" + kPagerSpam + close + "\r\n";
+}
+
+// The body of kMultipart: `before` attachments, then the spam as a text part.
+std::string SpamAfterParts(std::size_t before) {
+  std::string body;
+  for (std::size_t i = 0; i < before; ++i) body += "--b0\r\nContent-Type: application/octet-stream\r\n\r\nAAAA\r\n";
+  return body + "--b0\r\nContent-Type: text/plain\r\n\r\n" + kPagerSpam + "\r\n--b0--\r\n";
+}
+
+TEST(ScoreVerdictBodyText, SpamPastTheLimitsIsJudgedLikeTheSameSpamAtTheLimits) {
+  const struct {
+    const char *What;
+    std::string AtLimit;
+    std::string PastLimit;
+  } cases[] = {
+      {"nesting", NestedSpam(MailMessage::kMaxNestingDepth), NestedSpam(MailMessage::kMaxNestingDepth + 1)},
+      {"parts", SpamAfterParts(MailMessage::kMaxParts - 1), SpamAfterParts(MailMessage::kMaxParts)},
+  };
+  const std::vector<std::string> filters = {"pager free"};
+  for (const auto &c : cases) {
+    for (const std::string *body : {&c.AtLimit, &c.PastLimit}) {
+      const bool past = body == &c.PastLimit;
+      const MailMessage message = PlainMessage({kMultipart}, "Lunch", *body);
+      ScoreDetails details;
+      EXPECT_EQ(ScoreVerdict(message, {}, kAccount, kRunning, &details), vdSpam) << c.What << " past " << past;
+      EXPECT_TRUE(HitsRow(details, Source::TextRules, 374)) << c.What << " past " << past;
+      EXPECT_EQ(ScoreVerdict(message, filters, kAccount, kRunning, &details), vdSpam) << c.What << " past " << past;
+      EXPECT_TRUE(HitsRow(details, Source::BodyFilter, 0)) << c.What << " past " << past;
+    }
+  }
 }
 
 }  // namespace

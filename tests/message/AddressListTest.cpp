@@ -35,6 +35,11 @@ TEST(AddressList, ReadsNamesAndAddresses) {
       {", ,a@example.org,,", {{"", "a@example.org"}}},
       {"Bob <bob@example.net> trailing words, c@example.org", {{"Bob", "bob@example.net"}, {"", "c@example.org"}}},
       {"Broken <a@example.org", {{"Broken", "a@example.org"}}},
+      // The text between the brackets as written, only its outer blanks trimmed.
+      {"<Undisclosed Recipients@example.com>", {{"", "Undisclosed Recipients@example.com"}}},
+      {"Team < two  blanks@example.org >", {{"Team", "two  blanks@example.org"}}},
+      {"<\"a>b\"@example.org>", {{"", "\"a>b\"@example.org"}}},
+      {"Broken <a b@example.org ", {{"Broken", "a b@example.org"}}},
       {"<<a@example.org>>", {{"", "a@example.org"}}},
       {"no-at-sign", {{"", "no-at-sign"}}},
       {"Name only words", {{"", "Name only words"}}},

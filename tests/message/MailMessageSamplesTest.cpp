@@ -91,7 +91,8 @@ const std::vector<SampleRow> &Samples() {
        "<alt@example.com>",
        "",
        "multipart/alternative; boundary=\"==alt==\"",
-       {},
+       // The preamble, up to the first delimiter line.
+       {"This is a multi-part message in MIME format.", ""},
        {{Kind::Text, "text/plain; charset=windows-1252", "windows-1252", "", {"News \x96 plain.", "Second line."}},
         {Kind::Text,
          "text/html; charset=windows-1252",

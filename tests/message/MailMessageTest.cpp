@@ -254,29 +254,81 @@ std::string Nested(int levels) {
   return head + open + "Content-Type: text/plain\r\n\r\ndeep text" + close + "\r\n";
 }
 
-TEST(MailMessageLimits, NestingDeeperThanTheLimitIsDropped) {
+// The lines of every part, raw or decoded, in order.
+std::vector<std::vector<std::string>> PartBodies(const MailMessage &m) {
+  std::vector<std::vector<std::string>> bodies;
+  for (const MessagePart &part : m.MessageParts) bodies.push_back(part.Body);
+  return bodies;
+}
+
+bool HoldsLine(const MessagePart &part, const std::string &line) {
+  for (const std::string &l : part.Body)
+    if (l == line) return true;
+  return false;
+}
+
+TEST(MailMessageLimits, NestingDeeperThanTheLimitStaysAsRawText) {
   const int limit = MailMessage::kMaxNestingDepth;
   for (int levels : {1, 2, limit - 1, limit}) {
     const MailMessage m = Loaded(Nested(levels));
     ASSERT_EQ(m.MessageParts.size(), 1u) << levels;
+    EXPECT_EQ(m.MessageParts[0].ContentType, "text/plain") << levels;
     EXPECT_EQ(m.MessageParts[0].Body, std::vector<std::string>{"deep text"}) << levels;
   }
-  for (int levels : {limit + 1, limit + 2, 5000}) {
+  // One level too deep: that multipart's body, undecoded, as one text part.
+  const std::string last = "b" + std::to_string(limit);
+  const MailMessage over = Loaded(Nested(limit + 1));
+  ASSERT_EQ(over.MessageParts.size(), 1u);
+  EXPECT_EQ(over.MessageParts[0].PartKind, MessagePart::Kind::Text);
+  EXPECT_EQ(over.MessageParts[0].ContentType, "");
+  EXPECT_EQ(over.MessageParts[0].Body,
+            (std::vector<std::string>{"--" + last, "Content-Type: text/plain", "", "deep text", "--" + last + "--"}));
+  for (int levels : {limit + 2, 5000}) {
     const MailMessage m = Loaded(Nested(levels));
-    EXPECT_TRUE(m.MessageParts.empty()) << levels;
+    ASSERT_EQ(m.MessageParts.size(), 1u) << levels;
+    EXPECT_TRUE(HoldsLine(m.MessageParts[0], "deep text")) << levels;
     EXPECT_TRUE(m.Body.empty()) << levels;
   }
 }
 
-TEST(MailMessageLimits, PartsBeyondTheLimitAreDropped) {
-  std::string raw = "Content-Type: multipart/mixed; boundary=p\r\n\r\n";
-  const std::size_t count = MailMessage::kMaxParts + 500;
-  for (std::size_t i = 0; i < count; ++i) raw += "--p\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(i) + "\r\n";
-  raw += "--p--\r\n";
-  const MailMessage m = Loaded(raw);
-  ASSERT_EQ(m.MessageParts.size(), MailMessage::kMaxParts);
+// A multipart of `count` text parts "part 0", "part 1", ... with boundary `b`.
+std::string ManyParts(const std::string &b, std::size_t count, const std::string &tail = "") {
+  std::string body;
+  for (std::size_t i = 0; i < count; ++i) body += "--" + b + "\r\nContent-Type: text/plain\r\n\r\npart " + std::to_string(i) + "\r\n";
+  return body + tail + "--" + b + "--\r\n";
+}
+
+TEST(MailMessageLimits, PartsBeyondTheLimitStayAsRawText) {
+  const std::string head = "Content-Type: multipart/mixed; boundary=p\r\n\r\n";
+  const std::size_t limit = MailMessage::kMaxParts;
+
+  // Exactly at the limit: every part read by its header, nothing raw.
+  const MailMessage full = Loaded(head + ManyParts("p", limit));
+  ASSERT_EQ(full.MessageParts.size(), limit);
+  EXPECT_EQ(full.MessageParts.back().ContentType, "text/plain");
+
+  // Past it: the rest of the body, from the first part over the limit, as one raw text part.
+  const MailMessage m = Loaded(head + ManyParts("p", limit + 500));
+  ASSERT_EQ(m.MessageParts.size(), limit + 1);
   EXPECT_EQ(m.MessageParts.front().Body, std::vector<std::string>{"part 0"});
-  EXPECT_EQ(m.MessageParts.back().Body, std::vector<std::string>{"part " + std::to_string(MailMessage::kMaxParts - 1)});
+  EXPECT_EQ(m.MessageParts[limit - 1].Body, std::vector<std::string>{"part " + std::to_string(limit - 1)});
+  const MessagePart &rest = m.MessageParts.back();
+  EXPECT_EQ(rest.PartKind, MessagePart::Kind::Text);
+  EXPECT_EQ(rest.ContentType, "");
+  ASSERT_GE(rest.Body.size(), 3u);
+  EXPECT_EQ(rest.Body[0], "Content-Type: text/plain");
+  EXPECT_EQ(rest.Body[2], "part " + std::to_string(limit));
+  EXPECT_TRUE(HoldsLine(rest, "part " + std::to_string(limit + 499)));
+  EXPECT_EQ(rest.Body.back(), "--p--");
+
+  // Filled inside a nested multipart: the rest of each open level, each once.
+  const MailMessage nested = Loaded(head + "--p\r\nContent-Type: multipart/mixed; boundary=q\r\n\r\n" +
+                                    ManyParts("q", limit + 1) + "--p\r\n\r\nouter tail\r\n--p--\r\n");
+  ASSERT_EQ(nested.MessageParts.size(), limit + 2);
+  EXPECT_TRUE(HoldsLine(nested.MessageParts[limit], "part " + std::to_string(limit)));
+  EXPECT_FALSE(HoldsLine(nested.MessageParts[limit], "outer tail"));
+  EXPECT_TRUE(HoldsLine(nested.MessageParts[limit + 1], "outer tail"));
+  EXPECT_FALSE(HoldsLine(nested.MessageParts[limit + 1], "part " + std::to_string(limit)));
 }
 
 TEST(MailMessageLimits, HeaderLinesBeyondTheLimitAreDroppedAndTheBodyStillReads) {
@@ -347,25 +399,42 @@ TEST(MailMessageParts, BoundariesAndPartHeadersAreReadStrictly) {
   EXPECT_TRUE(m.MessageParts[5].Body.empty());
 }
 
-TEST(MailMessageParts, MultipartWithoutBoundaryOrDelimiterStillLoads) {
+TEST(MailMessageParts, MultipartBodyIsThePreambleOrTheWholeBody) {
+  using Lines = std::vector<std::string>;
   const struct {
     const char *raw;
-    std::vector<std::string> body;
-    std::size_t parts;
+    Lines body;
+    std::vector<Lines> parts;
   } rows[] = {
+      // The preamble, undecoded, is the body; the parts follow it.
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\nThis message is in MIME format\r\n\r\n"
+       "--zz\r\n\r\npart\r\n--zz--\r\nepilogue\r\n",
+       {"This message is in MIME format", ""},
+       {{"part"}}},
+      {"Content-Type: multipart/mixed; boundary=zz\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "a=3Db\n--zz\n\npart=3D\n--zz--\n",
+       {"a=3Db"},
+       {{"part=3D"}}},
       // No boundary parameter: the body is read as one part.
-      {"Content-Type: multipart/mixed\r\n\r\n--x\r\ntext\r\n", {"--x", "text"}, 0},
-      // A boundary that never appears: no parts, nothing in the body.
-      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\npreamble only\r\n", {}, 0},
+      {"Content-Type: multipart/mixed\r\n\r\n--x\r\ntext\r\n", {"--x", "text"}, {}},
+      // A boundary that never appears on a line of its own: the whole body.
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\npreamble only\r\n", {"preamble only"}, {}},
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zzz\r\n\r\ntext --zz\r\n", {"--zzz", "", "text --zz"}, {}},
       // No closing delimiter: the last part runs to the end.
-      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\n\r\nunclosed", {}, 1},
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\n\r\nunclosed", {}, {{"unclosed"}}},
       // An empty multipart.
-      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz--\r\n", {}, 0},
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz--\r\n", {}, {}},
+      // A nested multipart whose boundary never appears: its body as raw text.
+      {"Content-Type: multipart/mixed; boundary=zz\r\n\r\n--zz\r\n"
+       "Content-Type: multipart/alternative; boundary=yy\r\n\r\n--y\r\nhidden text\r\n--zz--\r\n",
+       {},
+       {{"--y", "hidden text"}}},
   };
   for (const auto &row : rows) {
     const MailMessage m = Loaded(row.raw);
     EXPECT_EQ(m.Body, row.body) << row.raw;
-    EXPECT_EQ(m.MessageParts.size(), row.parts) << row.raw;
+    EXPECT_EQ(PartBodies(m), row.parts) << row.raw;
+    for (const MessagePart &part : m.MessageParts) EXPECT_EQ(part.PartKind, MessagePart::Kind::Text) << row.raw;
   }
 }
 

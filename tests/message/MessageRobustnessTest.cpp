@@ -83,8 +83,10 @@ TEST(MessageRobustness, MutatedMessagesLoadAndRoundTrip) {
     MailMessage m;
     m.LoadMessage(raw);
     ASSERT_LE(m.Headers.size(), MailMessage::kMaxHeaderLines);
-    ASSERT_LE(m.MessageParts.size(), MailMessage::kMaxParts);
+    ASSERT_LE(m.MessageParts.size(), MailMessage::kMaxParts + MailMessage::kMaxNestingDepth);
     ASSERT_LE(m.RawBody().size(), raw.size());
+    // Body and parts, raw or decoded, come from distinct pieces of the body.
+    ASSERT_LE(testing_message::TextSize(m), m.RawBody().size());
 
     MailMessage again;
     again.LoadMessage(m.SaveToString());

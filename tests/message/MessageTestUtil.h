@@ -48,6 +48,15 @@ inline double Days(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return double(::timegm(&tm)) / 86400.0 + 25569.0;
 }
 
+// The bytes of the body text and of every part's lines, line ends not counted.
+inline std::size_t TextSize(const MailMessage &m) {
+  std::size_t size = 0;
+  for (const std::string &line : m.Body) size += line.size();
+  for (const MessagePart &part : m.MessageParts)
+    for (const std::string &line : part.Body) size += line.size();
+  return size;
+}
+
 inline void ExpectSameMessage(const MailMessage &a, const MailMessage &b) {
   EXPECT_EQ(a.Headers, b.Headers);
   EXPECT_EQ(a.From, b.From);

@@ -14,6 +14,8 @@ struct Token {
   std::string text;  // Word: as written; Quoted: unescaped content; Special: the one character
   std::string raw;   // as written, quotes included
   bool spaceBefore = false;
+  std::size_t start = 0;  // offsets of the token in the value: [start, end)
+  std::size_t end = 0;
 };
 
 bool IsSpecial(char c) {
@@ -43,6 +45,7 @@ class Tokenizer {
       }
       break;
     }
+    t.start = t.end = i_;
     if (i_ >= s_.size()) return t;
     const char c = s_[i_];
     const std::size_t start = i_;
@@ -70,6 +73,7 @@ class Tokenizer {
       t.text.assign(s_.substr(start, i_ - start));
     }
     t.raw.assign(s_.substr(start, i_ - start));
+    t.end = i_;
     return t;
   }
 
@@ -132,11 +136,13 @@ std::string AddrSpec(const std::vector<Token> &words) {
   return out;
 }
 
-// Text inside angle brackets without a route ("@a,@b:user@host").
-std::string AngleAddress(const std::string &inside) {
+// The text inside angle brackets as written, outer white space trimmed,
+// without a route ("@a,@b:user@host"). Blanks inside are kept: "<Jo
+// Doe@host>" is the address "Jo Doe@host", whose local part needs quoting.
+std::string AngleAddress(std::string_view inside) {
   const std::size_t colon = inside.rfind(':');
-  std::string addr = colon == std::string::npos ? inside : inside.substr(colon + 1);
-  return std::string(ascii::TrimSpace(addr));
+  if (colon != std::string_view::npos) inside.remove_prefix(colon + 1);
+  return std::string(ascii::TrimSpace(inside));
 }
 
 }  // namespace
@@ -147,14 +153,14 @@ std::vector<MailAddress> ParseAddressList(std::string_view value) {
   std::vector<Token> words;
   bool haveAngle = false;
   bool inGroup = false;  // between a group's "name:" and its ";"
-  std::string angle;
+  std::string_view angle;  // what stands between "<" and ">", as written
 
   auto flush = [&]() {
     if (inGroup) {  // a group gives no recipients, neither its name nor its members
       tokens.DropComment();
       words.clear();
       haveAngle = false;
-      angle.clear();
+      angle = {};
       return;
     }
     MailAddress entry;
@@ -170,7 +176,7 @@ std::vector<MailAddress> ParseAddressList(std::string_view value) {
     if (!entry.Address.empty()) out.push_back(std::move(entry));
     words.clear();
     haveAngle = false;
-    angle.clear();
+    angle = {};
   };
 
   for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
@@ -178,11 +184,13 @@ std::vector<MailAddress> ParseAddressList(std::string_view value) {
       const char c = t.text[0];
       if (c == '<' && !haveAngle) {
         haveAngle = true;
+        std::size_t inside = t.end;
         for (t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
           if (t.kind == Token::Special && t.text[0] == '>') break;
-          if (t.kind == Token::Special && t.text[0] == '<') continue;  // "<<addr>>"
-          angle += t.raw;
+          if (t.kind == Token::Special && t.text[0] == '<') inside = t.end;  // "<<addr>>"
         }
+        // An unclosed "<" runs to the end of the value.
+        angle = value.substr(inside, t.start - inside);
         if (t.kind == Token::End) break;
         continue;
       }

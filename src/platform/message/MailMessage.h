@@ -36,16 +36,20 @@ struct MailAddress {
 
 struct MessagePart {
   enum class Kind { Text, Attachment };
-  Kind PartKind = Kind::Attachment;   // Text: a text/* part that is not an attachment
+  // Text: a text/* part that is not an attachment, or raw text past a limit
+  Kind PartKind = Kind::Attachment;
   std::string ContentType;            // the whole Content-Type value, unfolded and trimmed
   std::string CharSet;                // its charset parameter, without quotes
   std::string FileName;               // filename/name parameter, when given
-  std::vector<std::string> Body;      // Text parts: decoded lines (no line ends)
+  std::vector<std::string> Body;      // Text parts: decoded (or raw) lines, no line ends
 };
 
 class MailMessage {
  public:
   // Limits that keep a hostile message from exhausting memory or the stack.
+  // Nothing past the nesting or part limit is lost to the classifier: it
+  // stays in MessageParts as raw text (see there), so MessageParts holds at
+  // most kMaxParts + kMaxNestingDepth entries.
   static constexpr int kMaxNestingDepth = 32;
   static constexpr std::size_t kMaxParts = 1000;
   static constexpr std::size_t kMaxHeaderLines = 10000;
@@ -65,8 +69,16 @@ class MailMessage {
   std::string MsgId;        // Message-Id value as received, trimmed
   std::string CharSet;      // charset parameter of the top-level Content-Type
   std::string ContentType;  // top-level Content-Type value, unfolded and trimmed
-  std::vector<std::string> Body;        // decoded lines of a single-part message
-  std::vector<MessagePart> MessageParts; // flattened parts of a multipart message
+  // The main body text: the decoded lines of a single-part message; of a
+  // multipart message its preamble as received (the lines before the first
+  // delimiter line), or its whole body when no delimiter line occurs.
+  std::vector<std::string> Body;
+  // The flattened leaf parts of a multipart message, in message order. A
+  // multipart nested deeper than kMaxNestingDepth, a nested multipart whose
+  // boundary never appears, and whatever follows the kMaxParts-th part at
+  // each open level are each kept as one Text part of raw, undecoded lines
+  // with an empty ContentType.
+  std::vector<MessagePart> MessageParts;
 
   // Empties every field.
   void Clear();

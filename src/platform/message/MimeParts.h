@@ -11,12 +11,15 @@
 namespace qnf {
 
 // Reads `body` as the body of an entity whose header lines are `header`.
-// A multipart entity (with a boundary) fills `parts` with its leaf parts in
-// message order, nested multiparts flattened up to
-// MailMessage::kMaxNestingDepth levels and at most MailMessage::kMaxParts
-// parts (deeper or further parts are dropped); any other entity fills
-// `bodyLines` with its content decoded by its transfer encoding. Never
-// fails; the depth of recursion is bounded by the nesting limit.
+// A multipart entity (with a boundary) fills `bodyLines` with its preamble,
+// undecoded (the whole body when no delimiter line of its boundary occurs),
+// and `parts` with its leaf parts in message order, nested multiparts
+// flattened. Up to MailMessage::kMaxNestingDepth levels and
+// MailMessage::kMaxParts parts are read by their headers; what lies beyond
+// either limit becomes raw text parts (see MailMessage::MessageParts). Any
+// other entity fills `bodyLines` with its content decoded by its transfer
+// encoding. Never fails; the depth of recursion is bounded by the nesting
+// limit.
 void ReadMimeBody(const std::vector<std::string> &header, std::string_view body,
                   std::vector<std::string> &bodyLines, std::vector<MessagePart> &parts);
 
