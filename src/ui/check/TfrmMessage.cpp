@@ -34,12 +34,15 @@ constexpr int kStateRole = Qt::UserRole;
 constexpr int kDescriptionRole = Qt::UserRole + 1;
 }  // namespace
 
-TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent), main_(main) {
+TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? parent : &main), main_(main) {
   setObjectName(QStringLiteral("frmMessage"));
   setWindowTitle(QStringLiteral("Quenfold"));
   // No system menu and no close box; the border is fixed.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setModal(true);
+  // Modal to the main window and its dialogs only. Application modality
+  // would also block the tray icon's own window, so its menu and double
+  // click would be dead for as long as a check runs.
+  setWindowModality(Qt::WindowModal);
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPointSize(8);
   setFont(tahoma);
