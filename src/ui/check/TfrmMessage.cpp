@@ -188,6 +188,9 @@ void TfrmMessage::ListAccountsToCheck() {
 void TfrmMessage::CheckNextAccount() {
   if (AccountIndex >= RowCount() || StopRequested) {
     CloseAllowed = true;
+    // A Stop question still open has no check left to stop: it goes with
+    // the dialog, answered No.
+    Prompter::CloseQuestionsOver(this);
     QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
     return;
   }
@@ -256,7 +259,9 @@ void TfrmMessage::ReleaseFinishedThread() {
 }
 
 void TfrmMessage::btnStopClick() {
-  if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"))) return;
+  // The check goes on while the question is open: a Yes stops whichever
+  // account is being checked when it is given.
+  if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"), this)) return;
   if (CheckThread) CheckThread->StopCheck();
   StopRequested = true;
 }
