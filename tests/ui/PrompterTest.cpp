@@ -108,6 +108,7 @@ class PrompterTest : public QObject {
       QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
       auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
       steps << (question->parentWidget() == &over ? "question over its window" : "question elsewhere");
+      if (question->windowModality() != Qt::WindowModal) steps << "blocks more than its window";
       QTimer::singleShot(0, [&] {
         auto *info = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!info || info == question) return;

@@ -38,6 +38,9 @@ bool Prompter::AskConfirm(const QString &text, QWidget *over) {
   if (CurrentAnswerer()) return CurrentAnswerer()(Kind::Confirm, text);
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
                   over ? over : QApplication::activeWindow());
+  // Modal to its own window alone, so windows outside it (the tray icon's)
+  // still take the mouse while the question waits.
+  if (over) box.setWindowModality(Qt::WindowModal);
   QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
   QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
   box.setDefaultButton(yes);

@@ -21,7 +21,8 @@ class Prompter {
   static void ShowInfo(const QString &text);
   // "Confirm" box with "&Yes" (default) and "&No" (Escape); true only on Yes,
   // so a box closed any other way counts as No.
-  // `over` (null: the active window) is the window the box belongs to.
+  // `over` (null: the active window) is the window the box belongs to and,
+  // when given, the only one it blocks.
   static bool AskConfirm(const QString &text, QWidget *over = nullptr);
   // Closes every confirmation box open over `over`, each counting as No:
   // for a question that has lost its subject while it was open.
