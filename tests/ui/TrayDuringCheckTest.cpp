@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -127,7 +128,8 @@ class TrayDuringCheckTest : public QObject {
           ClickIcon(icon, kRight, false);
           break;
         case 1: {  // right click: the tray menu
-          if (!menu->isVisible()) return;
+          // Exposed: the menu is on the screen, where the pointer can reach it.
+          if (!menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed()) return;
           seen << (main.isVisible() ? "menu over the window" : "menu shown");
           const QPoint onExit = menu->mapToGlobal(menu->actionGeometry(exit).center());
           display->Pointer.MoveTo(onExit.x(), onExit.y());
