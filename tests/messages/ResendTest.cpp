@@ -1,6 +1,7 @@
 // The resend: from the main window's command through the resend dialog to
 // a real SMTP server (aiosmtpd on loopback), and the dialog's stop, failure
-// box and closing against scripted servers that stall or refuse.
+// box and closing against scripted servers that stall or refuse. Only the
+// tests that deliver need aiosmtpd; the others run without it.
 
 #include <QAction>
 #include <QLabel>
@@ -86,17 +87,21 @@ struct Watched : QObject {
 
 QString Failure(const QString &detail) { return "Message Sending Failed.\nDetail:" + detail; }
 
+// For a test that delivers to the real SMTP server: skips it, with the
+// reason, where aiosmtpd cannot run.
+#define SKIP_WITHOUT_SMTP_SERVER()                                  \
+  do {                                                              \
+    const std::string missing = SmtpServer::Unavailable();          \
+    if (!missing.empty()) QSKIP(missing.c_str());                   \
+  } while (false)
+
 }  // namespace
 
 class ResendTest : public QObject {
   Q_OBJECT
  private slots:
-  void init() {
-    const std::string missing = SmtpServer::Unavailable();
-    if (!missing.empty()) QSKIP(missing.c_str());
-  }
-
   void resendReachesTheAccountAddressAlone() {
+    SKIP_WITHOUT_SMTP_SERVER();
     SmtpServer server;
     std::string error;
     QVERIFY2(server.Start({}, &error), error.c_str());
@@ -128,6 +133,7 @@ class ResendTest : public QObject {
   }
 
   void resendLogsInWithTheSmtpAccount() {
+    SKIP_WITHOUT_SMTP_SERVER();
     SmtpServer server;
     std::string error;
     QVERIFY2(server.Start({"smtp-user", "pa ss\"word", true}, &error), error.c_str());
@@ -157,10 +163,13 @@ class ResendTest : public QObject {
     QFETCH(QString, port);
     QFETCH(QString, account);
     QFETCH(QString, detailPart);
-    SmtpServer server;
+    // A server that is there and, as any would, refuses the text of a
+    // message that names no recipient.
+    ScriptedServer server({"S: 220 ready", "C: *", "S: 250 ok", "C: RSET", "S: 250 ok", "C: *", "S: 250 ok",
+                           "C: DATA", "S: 554 5.5.1 Error: no valid recipients"});
     if (port == "*") {
       std::string error;
-      QVERIFY2(server.Start({}, &error), error.c_str());
+      QVERIFY2(server.Start(&error), error.c_str());
       port = QString::number(server.Port());
     }
     Resending resending(port.toStdString(), account.toStdString());
@@ -175,7 +184,9 @@ class ResendTest : public QObject {
     QVERIFY2(!box.mid(Failure(QString()).size()).contains('\n'), qPrintable(box));
     QVERIFY2(box.contains(detailPart), qPrintable(box));
     if (account.isEmpty()) QCOMPARE(watched.To, QString());
-    QVERIFY(server.Deliveries().empty());
+    QCOMPARE(server.Mismatch(), std::string());
+    for (const std::string &line : server.ReceivedLines())
+      QVERIFY2(line.rfind("RCPT", 0) != 0, line.c_str());
     QVERIFY(!qnf::frmSendMessage);
   }
 

@@ -1,11 +1,12 @@
 // The check progress dialog over scripted mailboxes: accounts checked one
 // after another with their row states, the log and the message list; Stop
-// while a mailbox stalls; the dialog refusing to close while its worker runs.
+// while a mailbox stalls; the Stop question while the check goes on under
+// it; the dialog refusing to close while its worker runs.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -79,6 +80,23 @@ QList<LogLine> LogLines(TfrmMain &main) {
 QString Untimed(const QString &line) {
   const int close = line.indexOf("] ");
   return line.startsWith('[') && close > 0 ? line.mid(close + 2) : line;
+}
+
+const QString kStopQuestion = "Checking has been started,stop now?";
+
+// The Stop question as the user sees it, while it is open.
+QMessageBox *OpenQuestion() {
+  for (QWidget *window : QApplication::topLevelWidgets()) {
+    auto *box = qobject_cast<QMessageBox *>(window);
+    if (box && box->isVisible() && box->text() == kStopQuestion) return box;
+  }
+  return nullptr;
+}
+
+// Presses Stop from the event loop: the question it opens runs a loop of its
+// own, and the test's timers go on meanwhile.
+void PressStopLater(TfrmMessage *dialog) {
+  QMetaObject::invokeMethod(dialog->findChild<QPushButton *>("btnStop"), &QPushButton::click, Qt::QueuedConnection);
 }
 
 // Swallows every activation a window would get.
@@ -225,8 +243,8 @@ class CheckDialogTest : public QObject {
     main.RefreshFromConfiguration();
 
     bool stillOpenAfterEscape = false, stillOpenAfterClose = false, stillOpenAfterNo = false;
+    bool goneWithinASecond = false;
     int ticksWhileStalled = 0;
-    QElapsedTimer sinceStop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       TfrmMessage *dialog = qnf::frmMessage;
@@ -241,24 +259,129 @@ class CheckDialogTest : public QObject {
       dialog->findChild<QPushButton *>("btnStop")->click();
       stillOpenAfterNo = dialog->isVisible() && !dialog->StopRequested;
       answers_ = {true};
-      sinceStop.start();
       dialog->findChild<QPushButton *>("btnStop")->click();
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 1000);
+      goneWithinASecond = true;
     });
     poll.start(10);
     main.btnCheckAllClick();
-    const qint64 stopToClose = sinceStop.elapsed();
 
     QVERIFY(stillOpenAfterEscape);
     QVERIFY(stillOpenAfterClose);
     QVERIFY(stillOpenAfterNo);
     QCOMPARE(asked_, (QStringList{"Checking has been started,stop now?", "Checking has been started,stop now?"}));
     QVERIFY(stalling.GoodbyeSent);
-    QVERIFY2(stopToClose < 1000, qPrintable(QString::number(stopToClose)));
+    QVERIFY(goneWithinASecond);
     // The stopped account failed (its count never came); the others never started.
     QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Failed, TfrmMessage::Waiting, TfrmMessage::Waiting}}));
     QStringList texts;
     for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
     QCOMPARE(texts, (QStringList{"", "Check account first", "Connection closed", "Completed"}));
+  }
+
+  // Both tests answer the real box, which the check goes on under.
+  void stopQuestionGoesWhenItsCheckEnds() {
+    UiTestFolders folders;
+    FakeMailbox slow;
+    slow.StallOnCount = true;
+    slow.Messages = {kFriendly};
+    boxes_ = {{"first", &slow}};
+    TfrmMain main(folders.Folders());
+    AddAccount(main, "first");
+    main.show();
+    main.RefreshFromConfiguration();
+    Prompter::SetAnswerer({});
+
+    QStringList seen;
+    int step = 0;
+    QTimer steps;
+    connect(&steps, &QTimer::timeout, [&] {
+      if (step == 0) {
+        if (!qnf::frmMessage || !slow.Stalling) return;
+        PressStopLater(qnf::frmMessage);
+      } else {
+        if (!OpenQuestion()) return;
+        seen << "asked";
+        steps.stop();
+        slow.Release();  // the account finishes with the question open
+      }
+      ++step;
+    });
+    steps.start(10);
+    // Without its check the question would stay open and hold the dialog's
+    // loop: answer it after a while, so that the test fails, not hangs.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    connect(&giveUp, &QTimer::timeout, [&] {
+      if (QMessageBox *box = OpenQuestion()) {
+        seen << "still open";
+        box->reject();
+      }
+    });
+    giveUp.start(10000);
+    main.btnCheckAllClick();  // returns once the dialog has closed itself
+    giveUp.stop();
+
+    QCOMPARE(seen, QStringList{"asked"});
+    QVERIFY(!OpenQuestion());
+    QVERIFY(!main.Checking);
+    // The account was not stopped: the question went unanswered.
+    QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Succeeded}}));
+    QStringList texts;
+    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
+    QVERIFY2(texts.contains("0 spam, 0 skipped, 0 failed."), qPrintable(texts.join(" | ")));
+  }
+
+  void stopAnsweredYesStopsTheAccountRunningThen() {
+    UiTestFolders folders;
+    FakeMailbox first, second, third;
+    first.StallOnCount = true;
+    first.Messages = {kFriendly};
+    second.StallOnCount = true;
+    boxes_ = {{"first", &first}, {"second", &second}, {"third", &third}};
+    TfrmMain main(folders.Folders());
+    for (const char *name : {"first", "second", "third"}) AddAccount(main, name);
+    main.show();
+    main.RefreshFromConfiguration();
+    Prompter::SetAnswerer({});
+
+    QStringList seen;
+    int step = 0;
+    QTimer steps;
+    connect(&steps, &QTimer::timeout, [&] {
+      switch (step) {
+        case 0:
+          if (!qnf::frmMessage || !first.Stalling) return;
+          PressStopLater(qnf::frmMessage);
+          break;
+        case 1:
+          if (!OpenQuestion()) return;
+          seen << "asked";
+          first.Release();  // the first account ends, the second starts
+          break;
+        case 2: {
+          if (!second.Stalling) return;
+          QMessageBox *box = OpenQuestion();
+          seen << (box ? "second account under the question" : "question gone");
+          if (box)
+            for (QAbstractButton *button : box->buttons())
+              if (button->text() == "&Yes") button->click();
+          steps.stop();
+          break;
+        }
+      }
+      ++step;
+    });
+    steps.start(10);
+    main.btnCheckAllClick();
+
+    QCOMPARE(seen, (QStringList{"asked", "second account under the question"}));
+    QVERIFY(second.GoodbyeSent);
+    // Yes stopped the second account, and the third never started.
+    QCOMPARE(rowsAtRelease_.last(), (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Failed, TfrmMessage::Waiting}));
+    QStringList texts;
+    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
+    QVERIFY(!texts.contains("Check account third"));
   }
 
   void checkAllWithoutRowsClosesAtOnce() {

@@ -1,28 +1,33 @@
 // Checks against real peers on loopback: three accounts on a private
-// Dovecot (the second refusing its password) checked with Check All, and
-// Stop while a scripted POP3 server stalls in the middle of the mailbox.
+// Dovecot (the second refusing its password) checked with Check All, a
+// timer check while the window is hidden to the tray, and Stop while a
+// scripted POP3 server stalls in the middle of a message.
 
+#include <QAction>
 #include <QLabel>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
 
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
+#include "config/OptionsValues.h"
 #include "support/DovecotServer.h"
+#include "support/ScriptedServer.h"
 #include "ui/common/Prompter.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/check/TfrmMessage.h"
+#include "ui/tray/TTrayIcon.h"
 
 using qnf::Prompter;
 using qnf::TfrmMain;
 using qnf::TfrmMessage;
+using qnf::test::ScriptedServer;
 
 namespace {
 
@@ -78,33 +83,6 @@ QList<LogLine> LogLines(TfrmMain &main) {
   }
   return lines;
 }
-
-// A POP3 server on the test's own event loop that logs in anyone and then
-// never answers STAT, as a server that hangs does. It records every line.
-class StallingPop3 : public QObject {
- public:
-  StallingPop3() {
-    server_.listen(QHostAddress::LocalHost, 0);
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-      QTcpSocket *client = server_.nextPendingConnection();
-      client->write("+OK ready\r\n");
-      connect(client, &QTcpSocket::readyRead, this, [this, client] {
-        while (client->canReadLine()) {
-          const QByteArray line = client->readLine().trimmed();
-          Received << QString::fromLatin1(line);
-          if (line.startsWith("USER") || line.startsWith("PASS")) client->write("+OK\r\n");
-          else if (line.startsWith("STAT")) Stalled = true;
-        }
-      });
-    });
-  }
-  quint16 Port() const { return server_.serverPort(); }
-  QStringList Received;
-  bool Stalled = false;
-
- private:
-  QTcpServer server_;
-};
 
 }  // namespace
 
@@ -193,34 +171,89 @@ class CheckServerTest : public QObject {
     QVERIFY(asked_.isEmpty());
   }
 
-  void stopWhileTheServerStalls() {
-    StallingPop3 server;
+  void timerCheckWhileHiddenToTheTray() {
+    qnf::test::DovecotServer dovecot;
+    std::string error;
+    if (!dovecot.Start({{"alice", "alice-pw"}}, &error)) QFAIL(error.c_str());
+    dovecot.AddMessage("alice", kSpam);
+
+    UiTestFolders folders;
+    WriteList(folders.Data() + "/qnfRejecting.dat", "spammer.example\r\n");
+    TfrmMain main(folders.Folders());
+    AddAccount(main, "Alice POP3", 0, "alice", "alice-pw", dovecot.Pop3Port());
+    qnf::OptionsValues options;
+    options.AutoCheck = true;
+    options.CheckInterval = "5";
+    qnf::WriteOptions(main.Config(), options);
+    main.show();
+    main.RefreshFromConfiguration();
+    // This desktop has no notification area; the icon's requests go to one
+    // that is not there, and the window is hidden as with one.
+    main.TrayIcon().TrayUnavailable = false;
+    main.findChild<QAction *>("Minimizetosystemtray1")->trigger();
+    QVERIFY(!main.isVisible());
+
+    auto *timer = main.findChild<QTimer *>("objTimer");
+    QStringList seen;
+    connect(&main, &TfrmMain::CheckDialogCreated, this, [&](TfrmMessage *dialog) {
+      seen << (main.isVisible() ? "check shows the window" : "check while hidden");
+      // The next tick comes a whole interval after this check.
+      timer->setInterval(5 * 60000);
+      connect(dialog, &QDialog::finished, this, [&] { seen << (main.isVisible() ? "shown" : "still hidden"); });
+    });
+    timer->start(50);  // the tick comes soon; the check runs inside this wait
+    QTRY_VERIFY_WITH_TIMEOUT(seen.size() == 2 && !main.Checking, 30000);
+
+    QCOMPARE(seen, (QStringList{"check while hidden", "still hidden"}));
+    QVERIFY(!main.isVisible());
+    QVERIFY(main.TrayIcon().Visible());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5 * 60000);
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("1"));
+    QVERIFY(dovecot.ListMessages("alice").empty());
+    QVERIFY(asked_.isEmpty());
+  }
+
+  void stopWhileTheServerStallsOnRetr() {
+    // One message whose header and size come, and then RETR is never
+    // answered. Everything the client sends is recorded.
+    ScriptedServer server({"S: +OK ready", "C: USER user", "S: +OK", "C: PASS pw", "S: +OK", "C: STAT",
+                           "S: +OK 1 200", "C: TOP 1 0", "S: +OK", "S: From: Seller <seller@spammer.example>",
+                           "S: Subject: Cheap watches", "S: Message-ID: <1@spammer.example>", "S: ", "S: .",
+                           "C: LIST 1", "S: +OK 1 200", "C: RETR 1", "STALL"});
+    std::string error;
+    QVERIFY2(server.Start(&error), error.c_str());
     UiTestFolders folders;
     TfrmMain main(folders.Folders());
     AddAccount(main, "stalls", 0, "user", "pw", server.Port());
-    AddAccount(main, "never", 0, "user", "pw", server.Port());
+    AddAccount(main, "never", 0, "user", "pw", ScriptedServer::RefusedPort());
     main.show();
     main.RefreshFromConfiguration();
 
-    int ticksWhileStalled = 0;
-    QElapsedTimer sinceStop;
+    bool goneWithinASecond = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-      if (!qnf::frmMessage || !server.Stalled) return;
-      if (++ticksWhileStalled < 3) return;  // the interface keeps going meanwhile
+      TfrmMessage *dialog = qnf::frmMessage;
+      if (!dialog || !server.WaitStalled(std::chrono::milliseconds(0))) return;
       poll.stop();
       answers_ = {true};
-      sinceStop.start();
-      qnf::frmMessage->findChild<QPushButton *>("btnStop")->click();
+      dialog->findChild<QPushButton *>("btnStop")->click();
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 1000);
+      goneWithinASecond = true;
     });
     poll.start(10);
     main.btnCheckAllClick();
-    const qint64 stopToClose = sinceStop.elapsed();
 
     QCOMPARE(asked_, QStringList{"Checking has been started,stop now?"});
-    QVERIFY2(stopToClose < 1000, qPrintable(QString::number(stopToClose)));
-    QTRY_VERIFY(server.Received.contains("QUIT"));  // the goodbye line
-    QCOMPARE(server.Received.filter("USER").size(), 1);  // the second account never started
+    QVERIFY(goneWithinASecond);
+    QCOMPARE(server.Mismatch(), std::string());
+    QVERIFY(server.WaitFinished(std::chrono::seconds(10)));  // the client closed its end
+    const std::vector<std::string> lines = server.ReceivedLines();
+    const auto retr = std::find(lines.begin(), lines.end(), "RETR 1");
+    QVERIFY(retr != lines.end());
+    QVERIFY(std::find(retr, lines.end(), "QUIT") != lines.end());  // the goodbye line
+    // The second account never started.
+    for (const LogLine &line : LogLines(main)) QVERIFY(line.text != "Check account never");
   }
 };
 

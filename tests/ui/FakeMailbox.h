@@ -1,8 +1,8 @@
 #pragma once
 // Scripted mailboxes for the check dialog's tests: a connection that
 // refuses, one that holds messages, and one that stalls in the middle of
-// an exchange until the stop disconnects it (which no real server does on
-// request). Checking threads made by FakeCheckThread get them by the
+// an exchange until the stop disconnects it or the test releases it (which
+// no real server does on request). Checking threads made by FakeCheckThread get them by the
 // account's DESCRIPTION.
 
 #include <atomic>
@@ -26,6 +26,16 @@ struct FakeMailbox {
   std::atomic<bool> Stalling{false};
   std::atomic<bool> GoodbyeSent{false};
   std::atomic<int> Deleted{0};
+
+  // Lets a stalled message count go on, as from a server that was only slow.
+  void Release() {
+    std::lock_guard<std::mutex> lock(Mutex);
+    Released = true;
+    Changed.notify_all();
+  }
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Released = false;
 };
 
 class FakeConnection : public qnf::MailConnection {
@@ -39,11 +49,13 @@ class FakeConnection : public qnf::MailConnection {
   }
   std::int32_t MessageCount() override {
     if (box_.StallOnCount) {
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<std::mutex> lock(box_.Mutex);
       box_.Stalling = true;
-      closedChanged_.wait(lock, [this] { return closed_; });
-      LastError = "Connection closed";
-      return -1;
+      box_.Changed.wait(lock, [this] { return closed_ || box_.Released; });
+      if (closed_) {
+        LastError = "Connection closed";
+        return -1;
+      }
     }
     return static_cast<std::int32_t>(box_.Messages.size());
   }
@@ -63,10 +75,10 @@ class FakeConnection : public qnf::MailConnection {
     return true;
   }
   void Disconnect() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(box_.Mutex);
     if (!closed_) box_.GoodbyeSent = true;
     closed_ = true;
-    closedChanged_.notify_all();
+    box_.Changed.notify_all();
   }
 
  private:
@@ -74,9 +86,7 @@ class FakeConnection : public qnf::MailConnection {
 
   FakeMailbox &box_;
   int current_ = 0;
-  std::mutex mutex_;
-  std::condition_variable closedChanged_;
-  bool closed_ = false;
+  bool closed_ = false;  // guarded by box_.Mutex
 };
 
 class FakeCheckThread : public qnf::ThreadCheckMsg {

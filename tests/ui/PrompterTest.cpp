@@ -98,6 +98,32 @@ class PrompterTest : public QObject {
     QCOMPARE(seen.escapeButton, QString("&No"));
   }
 
+  void questionClosedByItsWindowCountsAsNo() {
+    QWidget over;
+    over.show();
+    QStringList steps;
+    // With the question open over `over`: an information box over the same
+    // window first, then the close; only the question may go.
+    QTimer::singleShot(0, [&] {
+      QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+      auto *question = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      steps << (question->parentWidget() == &over ? "question over its window" : "question elsewhere");
+      if (question->windowModality() != Qt::WindowModal) steps << "blocks more than its window";
+      QTimer::singleShot(0, [&] {
+        auto *info = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!info || info == question) return;
+        Prompter::CloseQuestionsOver(&over);
+        steps << (info->isVisible() ? "information kept" : "information closed");
+        info->accept();
+      });
+      QMessageBox info(QMessageBox::Information, "Information", "still here", QMessageBox::Ok, &over);
+      info.exec();
+      steps << (question->isVisible() ? "question open" : "question closed");
+    });
+    QCOMPARE(Prompter::AskConfirm("Checking has been started,stop now?", &over), false);
+    QCOMPARE(steps, (QStringList{"question over its window", "information kept", "question closed"}));
+  }
+
   void answererStandsInForEveryBox() {
     QList<QPair<Prompter::Kind, QString>> asked;
     Prompter::SetAnswerer([&asked](Prompter::Kind kind, const QString &text) {

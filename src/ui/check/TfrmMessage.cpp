@@ -34,12 +34,15 @@ constexpr int kStateRole = Qt::UserRole;
 constexpr int kDescriptionRole = Qt::UserRole + 1;
 }  // namespace
 
-TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent), main_(main) {
+TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? parent : &main), main_(main) {
   setObjectName(QStringLiteral("frmMessage"));
   setWindowTitle(QStringLiteral("Quenfold"));
   // No system menu and no close box; the border is fixed.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setModal(true);
+  // Modal to the main window and its dialogs only. Application modality
+  // would also block the tray icon's own window, so its menu and double
+  // click would be dead for as long as a check runs.
+  setWindowModality(Qt::WindowModal);
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPointSize(8);
   setFont(tahoma);
@@ -185,6 +188,9 @@ void TfrmMessage::ListAccountsToCheck() {
 void TfrmMessage::CheckNextAccount() {
   if (AccountIndex >= RowCount() || StopRequested) {
     CloseAllowed = true;
+    // A Stop question still open has no check left to stop: it goes with
+    // the dialog, answered No.
+    Prompter::CloseQuestionsOver(this);
     QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
     return;
   }
@@ -253,7 +259,9 @@ void TfrmMessage::ReleaseFinishedThread() {
 }
 
 void TfrmMessage::btnStopClick() {
-  if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"))) return;
+  // The check goes on while the question is open: a Yes stops whichever
+  // account is being checked when it is given.
+  if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"), this)) return;
   if (CheckThread) CheckThread->StopCheck();
   StopRequested = true;
 }

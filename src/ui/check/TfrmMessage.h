@@ -31,6 +31,7 @@ class TfrmMessage : public QDialog, public CheckHost {
   // Row states (the rows' state images).
   enum RowState { Waiting = 0, BeingChecked = 1, Succeeded = 2, Failed = 3 };
 
+  // Without a parent the dialog belongs to `main`, the window it is modal to.
   TfrmMessage(TfrmMain &main, QWidget *parent = nullptr);
 
   // Makes the checking thread of an account; empty: a ThreadCheckMsg. Tests

@@ -34,16 +34,26 @@ void Prompter::ShowInfo(const QString &text) {
   ShowOkBox(Kind::Info, QMessageBox::Information, QStringLiteral("Information"), text);
 }
 
-bool Prompter::AskConfirm(const QString &text) {
+bool Prompter::AskConfirm(const QString &text, QWidget *over) {
   if (CurrentAnswerer()) return CurrentAnswerer()(Kind::Confirm, text);
   QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  over ? over : QApplication::activeWindow());
+  // Modal to its own window alone, so windows outside it (the tray icon's)
+  // still take the mouse while the question waits.
+  if (over) box.setWindowModality(Qt::WindowModal);
   QPushButton *yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
   QPushButton *no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
   box.setDefaultButton(yes);
   box.setEscapeButton(no);
   box.exec();
   return box.clickedButton() == yes;
+}
+
+void Prompter::CloseQuestionsOver(QWidget *over) {
+  if (!over) return;
+  // Only confirmation boxes carry the question icon.
+  for (QMessageBox *box : over->findChildren<QMessageBox *>(Qt::FindDirectChildrenOnly))
+    if (box->icon() == QMessageBox::Question && box->isVisible()) box->reject();
 }
 
 void Prompter::ShowError(const QString &text) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace qnf {
 
 class Prompter {
@@ -19,7 +21,12 @@ class Prompter {
   static void ShowInfo(const QString &text);
   // "Confirm" box with "&Yes" (default) and "&No" (Escape); true only on Yes,
   // so a box closed any other way counts as No.
-  static bool AskConfirm(const QString &text);
+  // `over` (null: the active window) is the window the box belongs to and,
+  // when given, the only one it blocks.
+  static bool AskConfirm(const QString &text, QWidget *over = nullptr);
+  // Closes every confirmation box open over `over`, each counting as No:
+  // for a question that has lost its subject while it was open.
+  static void CloseQuestionsOver(QWidget *over);
   // An error that escaped a command; the program goes on.
   static void ShowError(const QString &text);
   // "Warning" box with the warning icon and one "OK" button (Enter and Escape).
@@ -31,6 +38,6 @@ class Prompter {
 
 // Shorthands used throughout the interface.
 inline void ShowInfo(const QString &text) { Prompter::ShowInfo(text); }
-inline bool AskConfirm(const QString &text) { return Prompter::AskConfirm(text); }
+inline bool AskConfirm(const QString &text, QWidget *over = nullptr) { return Prompter::AskConfirm(text, over); }
 
 }  // namespace qnf

@@ -855,6 +855,12 @@ void TfrmMain::sysTrayLeftBtnDblClick() {
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
+  // During a check the window comes back under its check dialog, which is
+  // what keeps it from ending; that dialog is brought to the front with it.
+  if (Checking && frmMessage && frmMessage->isVisible()) {
+    frmMessage->raise();
+    frmMessage->activateWindow();
+  }
 }
 
 void TfrmMain::Exit2Click() {
