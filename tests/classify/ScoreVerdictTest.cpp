@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClassifySamples.h"
+#include "support/NestedMultipart.h"
 #include "engine/rules/RuleTypes.h"
 
 namespace qnf {
@@ -354,14 +355,7 @@ TEST(ScoreVerdictBodyText, MultipartWhoseBoundaryNeverAppearsIsScoredOnItsText) 
 
 // The body of kMultipart with the spam as a text part `levels` multiparts deep.
 std::string NestedSpam(int levels) {
-  std::string open, close;
-  for (int i = 0; i < levels; ++i) {
-    const std::string b = "b" + std::to_string(i);
-    open += "--" + b + "\r\n";
-    if (i + 1 < levels) open += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i + 1) + "\"\r\n\r\n";
-    close = "\r\n--" + b + "--" + close;
-  }
-  return open + "Content-Type: text/plain\r\n\r\n" + kPagerSpam + close + "\r\n";
+  return qnf::test::NestedMultipartBody(levels, "Content-Type: text/plain\r\n\r\n" + kPagerSpam);
 }
 
 // The body of kMultipart: `before` attachments, then the spam as a text part.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MessageTestUtil.h"
+#include "support/NestedMultipart.h"
 
 namespace qnf {
 namespace {
@@ -243,15 +244,8 @@ TEST(MailMessageFiles, FieldsOfALoadedMessageDoNotRewriteItsHeaderLines) {
 
 // A multipart nested `levels` deep, a text part at the bottom.
 std::string Nested(int levels) {
-  std::string head = "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n";
-  std::string open, close;
-  for (int i = 0; i < levels; ++i) {
-    const std::string b = "b" + std::to_string(i);
-    open += "--" + b + "\r\n";
-    if (i + 1 < levels) open += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i + 1) + "\"\r\n\r\n";
-    close = "\r\n--" + b + "--" + close;
-  }
-  return head + open + "Content-Type: text/plain\r\n\r\ndeep text" + close + "\r\n";
+  return "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n" +
+         qnf::test::NestedMultipartBody(levels, "Content-Type: text/plain\r\n\r\ndeep text");
 }
 
 // The lines of every part, raw or decoded, in order.

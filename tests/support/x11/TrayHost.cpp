@@ -1,5 +1,7 @@
 #include "support/x11/TrayHost.h"
 
+#include "support/x11/XConnection.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -49,15 +51,12 @@ xcb_atom_t TrayHost::Atom(const char *name) {
 }
 
 bool TrayHost::Start(const std::string &display, std::string *error) {
-  int screenNumber = 0;
-  connection_ = xcb_connect(display.c_str(), &screenNumber);
-  if (xcb_connection_has_error(connection_)) {
-    *error = "no connection to the X display " + display;
-    return false;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  xcb_screen_t *screen = screens.data;
+  XScreen opened;
+  const bool connected = ConnectToDisplay(display, &opened, error);
+  connection_ = opened.connection;
+  if (!connected) return false;
+  const int screenNumber = opened.number;
+  xcb_screen_t *screen = opened.screen;
   root_ = screen->root;
 
   strip_ = xcb_generate_id(connection_);

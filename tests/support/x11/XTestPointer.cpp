@@ -2,6 +2,8 @@
 
 #include <xcb/xtest.h>
 
+#include "support/x11/XConnection.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -12,15 +14,11 @@ XTestPointer::~XTestPointer() {
 }
 
 bool XTestPointer::Open(const std::string &display, std::string *error) {
-  int screenNumber = 0;
-  connection_ = xcb_connect(display.c_str(), &screenNumber);
-  if (xcb_connection_has_error(connection_)) {
-    *error = "no connection to the X display " + display;
-    return false;
-  }
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  root_ = screens.data->root;
+  XScreen opened;
+  const bool connected = ConnectToDisplay(display, &opened, error);
+  connection_ = opened.connection;
+  if (!connected) return false;
+  root_ = opened.screen->root;
   std::unique_ptr<xcb_test_get_version_reply_t, decltype(&std::free)> version(
       xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr), &std::free);
   if (!version) {
