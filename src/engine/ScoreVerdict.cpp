@@ -18,15 +18,23 @@ std::vector<std::string> PatternsOf(const BodyRule *table) {
   return patterns;
 }
 
-// The literal prefilters of the two body tables, built once per process.
-const PatternPrefilter &BodyRulesPrefilter() {
-  static const PatternPrefilter prefilter(PatternsOf(BodyRules));
-  return prefilter;
+// The prefilters of the two body tables, built once per process, with
+// every engine or with the literals alone. The rows on the raw body text
+// are few and some of them costly to search in long mark-up, so their
+// prefilter also bounds where a match can start.
+const PatternPrefilter &BodyRulesPrefilter(bool multiPattern) {
+  using Engines = PatternPrefilter::Engines;
+  static const PatternPrefilter best(PatternsOf(BodyRules), Engines::Best,
+                                     PatternPrefilter::Starts::Bounded);
+  static const PatternPrefilter literals(PatternsOf(BodyRules), Engines::LiteralsOnly);
+  return multiPattern ? best : literals;
 }
 
-const PatternPrefilter &TextRulesPrefilter() {
-  static const PatternPrefilter prefilter(PatternsOf(TextRules));
-  return prefilter;
+const PatternPrefilter &TextRulesPrefilter(bool multiPattern) {
+  using Engines = PatternPrefilter::Engines;
+  static const PatternPrefilter best(PatternsOf(TextRules), Engines::Best);
+  static const PatternPrefilter literals(PatternsOf(TextRules), Engines::LiteralsOnly);
+  return multiPattern ? best : literals;
 }
 
 class Scorer {
@@ -74,12 +82,13 @@ class Scorer {
   void BodyTable(const BodyRule *table, const PatternPrefilter *prefilter, const std::string &text,
                  ScoreSource source) {
     std::vector<bool> candidates;
-    if (prefilter && MayRun(table[0].Pattern)) candidates = prefilter->Candidates(text);
+    std::vector<std::size_t> starts;
+    if (prefilter && MayRun(table[0].Pattern)) candidates = prefilter->Candidates(text, &starts);
     Matcher_.SetText(text);
     for (std::size_t row = 0; MayRun(table[row].Pattern); ++row) {
       if (!candidates.empty() && !candidates[row]) continue;
       Matcher_.SetBuiltInPattern(table[row].Pattern);
-      if (Matcher_.Search()) Add(table[row].Weight, source, row);
+      if (Matcher_.SearchFrom(starts.empty() ? 0 : starts[row])) Add(table[row].Weight, source, row);
     }
   }
 
@@ -200,9 +209,9 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
       const std::size_t links = scorer.Count("<area[^<]+http://", bodyText);
       if (links > 0)
         scorer.Add(static_cast<double>(links) * 0.5f, ScoreSource::ImageMapLinks, links);
-      scorer.BodyTable(BodyRules, options.Prefilter ? &BodyRulesPrefilter() : nullptr, bodyText,
+      scorer.BodyTable(BodyRules, options.Prefilter ? &BodyRulesPrefilter(options.MultiPattern) : nullptr, bodyText,
                        ScoreSource::BodyRules);
-      scorer.BodyTable(TextRules, options.Prefilter ? &TextRulesPrefilter() : nullptr,
+      scorer.BodyTable(TextRules, options.Prefilter ? &TextRulesPrefilter(options.MultiPattern) : nullptr,
                        StrippedText(bodyText), ScoreSource::TextRules);
     }
   }

@@ -1,0 +1,59 @@
+#pragma once
+// Finds, in one pass over a text, which of a fixed list of patterns may
+// match it, with Hyperscan in prefilter mode: a pattern that matches the
+// text as the matcher sees it (RegularExpression) is always reported; one
+// reported may still not match. Each pattern goes through HyperscanPattern;
+// one without a rewrite, or that Hyperscan cannot compile even as a
+// prefilter, is left out and Covers() says so.
+//
+// With start bounds asked for, the patterns that Hyperscan can match
+// exactly with leftmost start reporting go into a second database, so that
+// a scan also tells, for each of them, the leftmost offset at which any
+// match of its rewrite, and so any match of the pattern, can start. Such a
+// database is slower to compile, so it suits short lists whose matcher runs
+// are costly.
+//
+// Build once per list (block mode); Scan may be called from any number of
+// threads, each using a scratch space of its own. Where the
+// program is built without Hyperscan, or the processor lacks what it needs,
+// Available() is false and nothing is covered.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qnf {
+
+class HyperscanScanner {
+ public:
+  HyperscanScanner(const std::vector<std::string> &patterns, bool startBounds);
+  ~HyperscanScanner();
+  HyperscanScanner(const HyperscanScanner &) = delete;
+  HyperscanScanner &operator=(const HyperscanScanner &) = delete;
+
+  // Whether Hyperscan was built in and runs on this processor.
+  static bool Supported();
+
+  bool Available() const { return Database_ != nullptr; }
+  // Pattern i is in the database, so Scan reports on it.
+  bool Covers(std::size_t i) const { return i < Covered_.size() && Covered_[i]; }
+  std::size_t CoveredCount() const;
+
+  // On success sets may[i] (sized to the pattern count) for every covered
+  // pattern that may match `text`, leaves the others false and gives true;
+  // gives false when the scan could not be made (no database, no scratch
+  // space, a text too long for one block), and then `may` says nothing.
+  // `starts`, when given, is sized likewise and receives for each pattern
+  // an offset before which no match of it starts (0 when nothing is known).
+  bool Scan(const std::string &text, std::vector<bool> &may,
+            std::vector<std::size_t> *starts = nullptr) const;
+
+ private:
+  struct Database;
+  // Either may be null; Database_ is non-null when either holds a pattern.
+  Database *Database_ = nullptr;
+  std::vector<bool> Covered_;
+  std::size_t Id_ = 0;  // tells the scratch spaces of each thread apart
+};
+
+}  // namespace qnf
