@@ -82,13 +82,13 @@ class Scorer {
   void BodyTable(const BodyRule *table, const PatternPrefilter *prefilter, const std::string &text,
                  ScoreSource source) {
     std::vector<bool> candidates;
-    std::vector<std::size_t> starts;
-    if (prefilter && MayRun(table[0].Pattern)) candidates = prefilter->Candidates(text, &starts);
+    if (prefilter && MayRun(table[0].Pattern)) candidates = prefilter->Candidates(text);
     Matcher_.SetText(text);
     for (std::size_t row = 0; MayRun(table[row].Pattern); ++row) {
       if (!candidates.empty() && !candidates[row]) continue;
       Matcher_.SetBuiltInPattern(table[row].Pattern);
-      if (Matcher_.SearchFrom(starts.empty() ? 0 : starts[row])) Add(table[row].Weight, source, row);
+      const std::size_t from = prefilter ? prefilter->FirstStart(row, text) : 0;
+      if (Matcher_.SearchFrom(from)) Add(table[row].Weight, source, row);
     }
   }
 

@@ -10,7 +10,6 @@ namespace {
 
 constexpr int kMaxDepth = 100;
 constexpr unsigned long kMaxRepeat = 65535;
-constexpr unsigned long kMaxCounted = 50;
 
 // Thrown for any syntax the rewrite does not read with certainty.
 struct Unsupported {};
@@ -60,9 +59,20 @@ ByteSet SpaceSet() {
   return set;
 }
 
+ByteSet LetterSet() {
+  ByteSet set;
+  AddRange(set, 'a', 'z');
+  AddRange(set, 'A', 'Z');
+  return set;
+}
+
 // The set of a class escape letter (d w s, upper case negated), or false.
+// Boost's \l and \u (lower and upper case letters, whichever case folding
+// makes of them) are read as every ASCII letter, which holds both.
 bool ClassEscape(char letter, ByteSet &set) {
   switch (letter) {
+    case 'l':
+    case 'u': set = LetterSet(); return true;
     case 'd': set = DigitSet(); return true;
     case 'D': set = ~DigitSet(); return true;
     case 'w': set = WordSet(); return true;
@@ -91,7 +101,8 @@ std::string SetText(const ByteSet &set, bool negated) {
 
 class Rewriter {
  public:
-  explicit Rewriter(const std::string &pattern) : P_(pattern) {}
+  Rewriter(const std::string &pattern, unsigned long maxCounted)
+      : P_(pattern), MaxCounted_(maxCounted) {}
 
   std::string Run() {
     std::string out = Alternation(0);
@@ -332,8 +343,8 @@ class Rewriter {
       I_ = k + 1;
       // Long counted repeats make Hyperscan's compile slow and its
       // automaton large; fewer and more repetitions match wherever these do.
-      if (high > kMaxCounted) open = true;
-      if (low > kMaxCounted) low = kMaxCounted;
+      if (high > MaxCounted_) open = true;
+      if (low > MaxCounted_) low = MaxCounted_;
       if (open) out = "{" + std::to_string(low) + ",}";
       else if (high == low) out = "{" + std::to_string(low) + "}";
       else out = "{" + std::to_string(low) + "," + std::to_string(high) + "}";
@@ -361,15 +372,16 @@ class Rewriter {
   }
 
   const std::string &P_;
+  const unsigned long MaxCounted_;
   std::size_t I_ = 0;
 };
 
 }  // namespace
 
-std::string HyperscanPattern(const std::string &pattern) {
+std::string HyperscanPattern(const std::string &pattern, unsigned long maxCounted) {
   if (pattern.empty()) return std::string();
   try {
-    return Rewriter(pattern).Run();
+    return Rewriter(pattern, maxCounted).Run();
   } catch (const Unsupported &) {
     return std::string();
   }

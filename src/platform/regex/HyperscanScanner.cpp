@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/regex/HyperscanPattern.h"
@@ -22,12 +23,15 @@ constexpr unsigned kPrefilterFlags =
 // Exact matching of the rewrite, every end reported with its leftmost
 // start (prefilter mode cannot report starts).
 constexpr unsigned kStartFlags = HS_FLAG_CASELESS | HS_FLAG_DOTALL | HS_FLAG_SOM_LEFTMOST;
+// Leftmost start reporting makes counted repeats costly to compile, more so
+// than prefiltering; beyond this they are open.
+constexpr unsigned long kStartMaxCounted = 16;
 
 // One thread's scratch space, grown to fit every database the thread has
 // scanned with; freed when the thread ends.
 struct ThreadScratch {
   hs_scratch_t *Scratch = nullptr;
-  std::vector<std::size_t> Fitted;  // ids of the scanners it fits
+  std::vector<std::size_t> Fitted;  // ids of the databases it fits
   ~ThreadScratch() {
     if (Scratch) hs_free_scratch(Scratch);
   }
@@ -37,74 +41,104 @@ thread_local ThreadScratch tScratch;
 
 std::atomic<std::size_t> gNextId{1};
 
-// Compiles `expressions` (ids alongside) with `flags`. One that Hyperscan
-// refuses is named by the error: it is moved to `refused` and the others
-// are compiled again. Null when none is left or the whole set fails.
-hs_database_t *CompileAll(std::vector<std::string> &expressions, std::vector<unsigned> &ids,
-                          unsigned flags, std::vector<std::string> *refused,
-                          std::vector<unsigned> *refusedIds) {
+// This thread's scratch space, fitted to database `id`; null when it
+// cannot be had.
+hs_scratch_t *ScratchFor(const hs_database_t *db, std::size_t id) {
+  ThreadScratch &scratch = tScratch;
+  for (std::size_t fitted : scratch.Fitted)
+    if (fitted == id) return scratch.Scratch;
+  if (hs_alloc_scratch(db, &scratch.Scratch) != HS_SUCCESS) return nullptr;
+  scratch.Fitted.push_back(id);
+  return scratch.Scratch;
+}
+
+// Compiles `expressions` (ids alongside) as prefilters. One that Hyperscan
+// refuses is named by the error: it is left out and the others are
+// compiled again. Null when none is left or the whole set fails; `ids`
+// then lists those compiled.
+hs_database_t *CompilePrefilters(std::vector<std::string> expressions, std::vector<unsigned> &ids) {
   while (!expressions.empty()) {
     std::vector<const char *> texts;
     for (const auto &e : expressions) texts.push_back(e.c_str());
-    const std::vector<unsigned> allFlags(expressions.size(), flags);
+    const std::vector<unsigned> flags(expressions.size(), kPrefilterFlags);
     hs_database_t *db = nullptr;
     hs_compile_error_t *error = nullptr;
-    if (hs_compile_multi(texts.data(), allFlags.data(), ids.data(),
+    if (hs_compile_multi(texts.data(), flags.data(), ids.data(),
                          static_cast<unsigned>(texts.size()), HS_MODE_BLOCK, nullptr, &db,
                          &error) == HS_SUCCESS)
       return db;
     const int failed = error ? error->expression : -1;
     if (error) hs_free_compile_error(error);
     if (failed < 0 || static_cast<std::size_t>(failed) >= expressions.size()) break;
-    if (refused) {
-      refused->push_back(expressions[static_cast<std::size_t>(failed)]);
-      refusedIds->push_back(ids[static_cast<std::size_t>(failed)]);
-    }
     expressions.erase(expressions.begin() + failed);
     ids.erase(ids.begin() + failed);
   }
-  // What could not be compiled together is left to the other engines.
-  if (refused) {
-    refused->insert(refused->end(), expressions.begin(), expressions.end());
-    refusedIds->insert(refusedIds->end(), ids.begin(), ids.end());
-  }
-  expressions.clear();
   ids.clear();
   return nullptr;
 }
 
-struct ScanState {
-  std::vector<bool> *May;
-  std::vector<std::size_t> *Starts;
-};
+hs_database_t *CompileStart(const std::string &pattern) {
+  const std::string rewritten = HyperscanPattern(pattern, kStartMaxCounted);
+  if (rewritten.empty()) return nullptr;
+  hs_database_t *db = nullptr;
+  hs_compile_error_t *error = nullptr;
+  if (hs_compile(rewritten.c_str(), kStartFlags, HS_MODE_BLOCK, nullptr, &db, &error) == HS_SUCCESS)
+    return db;
+  if (error) hs_free_compile_error(error);
+  return nullptr;
+}
+
+// The longest match of `pattern`, read from its rewrite with every counted
+// repeat kept (the rewrite's matches include the pattern's, so none of them
+// is longer); UINT_MAX when unbounded or unknown.
+unsigned MaxWidth(const std::string &pattern) {
+  const std::string rewritten = HyperscanPattern(pattern, ULONG_MAX);
+  hs_expr_info_t *info = nullptr;
+  hs_compile_error_t *error = nullptr;
+  if (rewritten.empty() ||
+      hs_expression_info(rewritten.c_str(), HS_FLAG_CASELESS | HS_FLAG_DOTALL, &info, &error) !=
+          HS_SUCCESS) {
+    if (error) hs_free_compile_error(error);
+    return UINT_MAX;
+  }
+  const unsigned width = info->max_width;
+  std::free(info);  // allocated with Hyperscan's default allocator, malloc
+  return width;
+}
 
 int OnPrefilterMatch(unsigned int id, unsigned long long, unsigned long long, unsigned int,
                      void *context) {
-  (*static_cast<ScanState *>(context)->May)[id] = true;
+  (*static_cast<std::vector<bool> *>(context))[id] = true;
   return 0;
 }
 
-int OnStartMatch(unsigned int id, unsigned long long from, unsigned long long, unsigned int,
+// The leftmost start and the leftmost end of the matches reported;
+// matches may come out of order.
+struct FirstMatch {
+  unsigned long long From;
+  unsigned long long To;
+};
+
+int OnStartMatch(unsigned int, unsigned long long from, unsigned long long to, unsigned int,
                  void *context) {
-  auto *state = static_cast<ScanState *>(context);
-  (*state->May)[id] = true;
-  if (state->Starts) {
-    std::size_t &start = (*state->Starts)[id];
-    if (from < start) start = static_cast<std::size_t>(from);
-  }
+  auto &first = *static_cast<FirstMatch *>(context);
+  if (from < first.From) first.From = from;
+  if (to < first.To) first.To = to;
   return 0;
-}
-
-bool Fit(hs_database_t *db, ThreadScratch &scratch) {
-  return !db || hs_alloc_scratch(db, &scratch.Scratch) == HS_SUCCESS;
 }
 
 }  // namespace
 
 struct HyperscanScanner::Database {
-  hs_database_t *Prefilter = nullptr;
-  hs_database_t *Starts = nullptr;
-  std::vector<bool> InStarts;  // per pattern: in the start database
+  hs_database_t *Db = nullptr;
+};
+
+// One per pattern (null where it has none), with its id for the scratch
+// spaces.
+struct HyperscanScanner::StartDatabases {
+  std::vector<hs_database_t *> Db;
+  std::vector<std::size_t> Id;
+  std::vector<unsigned> MaxWidth;
 };
 
 bool HyperscanScanner::Supported() { return hs_valid_platform() == HS_SUCCESS; }
@@ -120,63 +154,60 @@ HyperscanScanner::HyperscanScanner(const std::vector<std::string> &patterns, boo
     expressions.push_back(std::move(rewritten));
     ids.push_back(static_cast<unsigned>(i));
   }
-  auto db = std::make_unique<Database>();
-  db->InStarts.assign(patterns.size(), false);
-  if (startBounds) {
-    std::vector<std::string> rest;
-    std::vector<unsigned> restIds;
-    db->Starts = CompileAll(expressions, ids, kStartFlags, &rest, &restIds);
-    for (unsigned id : ids) {
-      db->InStarts[id] = true;
-      Covered_[id] = true;
-    }
-    expressions.swap(rest);
-    ids.swap(restIds);
-  }
-  db->Prefilter = CompileAll(expressions, ids, kPrefilterFlags, nullptr, nullptr);
+  hs_database_t *db = CompilePrefilters(std::move(expressions), ids);
+  if (!db) return;
+  Database_ = new Database{db};
   for (unsigned id : ids) Covered_[id] = true;
-  if (db->Prefilter || db->Starts) Database_ = db.release();
+  if (startBounds) {
+    Starts_ = new StartDatabases;
+    for (const auto &pattern : patterns) {
+      Starts_->Db.push_back(CompileStart(pattern));
+      Starts_->Id.push_back(gNextId.fetch_add(1));
+      Starts_->MaxWidth.push_back(Starts_->Db.back() ? MaxWidth(pattern) : UINT_MAX);
+    }
+  }
 }
 
 HyperscanScanner::~HyperscanScanner() {
-  if (!Database_) return;
-  if (Database_->Prefilter) hs_free_database(Database_->Prefilter);
-  if (Database_->Starts) hs_free_database(Database_->Starts);
+  if (Starts_) {
+    for (hs_database_t *db : Starts_->Db)
+      if (db) hs_free_database(db);
+    delete Starts_;
+  }
+  if (Database_) hs_free_database(Database_->Db);
   delete Database_;
 }
 
-bool HyperscanScanner::Scan(const std::string &text, std::vector<bool> &may,
-                            std::vector<std::size_t> *starts) const {
+bool HyperscanScanner::Scan(const std::string &text, std::vector<bool> &may) const {
   if (!Database_ || text.size() > UINT_MAX) return false;
-  ThreadScratch &scratch = tScratch;
-  bool fitted = false;
-  for (std::size_t id : scratch.Fitted) fitted = fitted || id == Id_;
-  if (!fitted) {
-    if (!Fit(Database_->Prefilter, scratch) || !Fit(Database_->Starts, scratch)) return false;
-    scratch.Fitted.push_back(Id_);
-  }
+  hs_scratch_t *scratch = ScratchFor(Database_->Db, Id_);
+  if (!scratch) return false;
   may.assign(Covered_.size(), false);
-  if (starts) {
-    starts->assign(Covered_.size(), 0);
-    for (std::size_t i = 0; i < Covered_.size(); ++i)
-      if (Database_->InStarts[i]) (*starts)[i] = text.size();
-  }
-  ScanState state{&may, starts};
-  const auto length = static_cast<unsigned>(text.size());
-  if (Database_->Prefilter &&
-      hs_scan(Database_->Prefilter, text.data(), length, 0, scratch.Scratch, OnPrefilterMatch,
-              &state) != HS_SUCCESS)
-    return false;
-  if (Database_->Starts &&
-      hs_scan(Database_->Starts, text.data(), length, 0, scratch.Scratch, OnStartMatch, &state) !=
-          HS_SUCCESS)
-    return false;
-  return true;
+  return hs_scan(Database_->Db, text.data(), static_cast<unsigned>(text.size()), 0, scratch,
+                 OnPrefilterMatch, &may) == HS_SUCCESS;
+}
+
+std::size_t HyperscanScanner::FirstStart(std::size_t i, const std::string &text) const {
+  if (!Starts_ || i >= Starts_->Db.size() || !Starts_->Db[i] || text.size() > UINT_MAX) return 0;
+  hs_database_t *db = Starts_->Db[i];
+  hs_scratch_t *scratch = ScratchFor(db, Starts_->Id[i]);
+  if (!scratch) return 0;
+  // No match at all leaves the bound at the end of the text.
+  FirstMatch first{text.size(), text.size()};
+  if (hs_scan(db, text.data(), static_cast<unsigned>(text.size()), 0, scratch, OnStartMatch,
+              &first) != HS_SUCCESS)
+    return 0;
+  // Every match of the pattern ends at or after the first end, and is no
+  // longer than its longest match.
+  const unsigned long long width = Starts_->MaxWidth[i];
+  const unsigned long long byEnd = first.To > width ? first.To - width : 0;
+  return static_cast<std::size_t>(first.From > byEnd ? first.From : byEnd);
 }
 
 #else  // built without Hyperscan
 
 struct HyperscanScanner::Database {};
+struct HyperscanScanner::StartDatabases {};
 
 bool HyperscanScanner::Supported() { return false; }
 
@@ -185,10 +216,9 @@ HyperscanScanner::HyperscanScanner(const std::vector<std::string> &patterns, boo
 
 HyperscanScanner::~HyperscanScanner() = default;
 
-bool HyperscanScanner::Scan(const std::string &, std::vector<bool> &,
-                            std::vector<std::size_t> *) const {
-  return false;
-}
+bool HyperscanScanner::Scan(const std::string &, std::vector<bool> &) const { return false; }
+
+std::size_t HyperscanScanner::FirstStart(std::size_t, const std::string &) const { return 0; }
 
 #endif
 

@@ -6,15 +6,15 @@
 // one without a rewrite, or that Hyperscan cannot compile even as a
 // prefilter, is left out and Covers() says so.
 //
-// With start bounds asked for, the patterns that Hyperscan can match
-// exactly with leftmost start reporting go into a second database, so that
-// a scan also tells, for each of them, the leftmost offset at which any
-// match of its rewrite, and so any match of the pattern, can start. Such a
-// database is slower to compile, so it suits short lists whose matcher runs
-// are costly.
+// With start bounds asked for, FirstStart also tells, for one pattern and
+// one text, the leftmost offset at which any match of the pattern can
+// start: from a database of that pattern alone, matched exactly (its
+// rewrite's matches are a superset of the pattern's) with leftmost start
+// reporting. Such databases are slower to compile and to scan with, so they
+// suit short lists whose matcher runs are costly.
 //
-// Build once per list (block mode); Scan may be called from any number of
-// threads, each using a scratch space of its own. Where the
+// Build once per list (block mode); Scan and FirstStart may be called from
+// any number of threads, each using a scratch space of its own. Where the
 // program is built without Hyperscan, or the processor lacks what it needs,
 // Available() is false and nothing is covered.
 
@@ -43,15 +43,18 @@ class HyperscanScanner {
   // pattern that may match `text`, leaves the others false and gives true;
   // gives false when the scan could not be made (no database, no scratch
   // space, a text too long for one block), and then `may` says nothing.
-  // `starts`, when given, is sized likewise and receives for each pattern
-  // an offset before which no match of it starts (0 when nothing is known).
-  bool Scan(const std::string &text, std::vector<bool> &may,
-            std::vector<std::size_t> *starts = nullptr) const;
+  bool Scan(const std::string &text, std::vector<bool> &may) const;
+
+  // An offset of `text` before which no match of pattern i starts; 0 when
+  // nothing is known (no start bounds, no database for the pattern, a
+  // failed scan). Only worth its cost when pattern i is a candidate.
+  std::size_t FirstStart(std::size_t i, const std::string &text) const;
 
  private:
   struct Database;
-  // Either may be null; Database_ is non-null when either holds a pattern.
+  struct StartDatabases;
   Database *Database_ = nullptr;
+  StartDatabases *Starts_ = nullptr;  // null without start bounds
   std::vector<bool> Covered_;
   std::size_t Id_ = 0;  // tells the scratch spaces of each thread apart
 };

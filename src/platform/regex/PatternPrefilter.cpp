@@ -43,12 +43,10 @@ bool PatternPrefilter::LiteralsAllow(std::size_t i, const std::vector<bool> &fou
   return true;
 }
 
-std::vector<bool> PatternPrefilter::Candidates(const std::string &text,
-                                               std::vector<std::size_t> *starts) const {
+std::vector<bool> PatternPrefilter::Candidates(const std::string &text) const {
   std::vector<bool> candidate(Literals_.size(), true);
   std::vector<bool> may;
-  const bool scanned = Hyperscan_ && Hyperscan_->Scan(text, may, starts);
-  if (starts && !scanned) starts->assign(Literals_.size(), 0);
+  const bool scanned = Hyperscan_ && Hyperscan_->Scan(text, may);
   if (scanned)
     for (std::size_t i = 0; i < candidate.size(); ++i)
       if (Hyperscan_->Covers(i)) candidate[i] = may[i];

@@ -39,11 +39,14 @@ class PatternPrefilter {
                             Engines engines = Engines::Best, Starts starts = Starts::No);
 
   // candidate[i] is false only when pattern i cannot match `text` as the
-  // matcher sees it (the whole text, NUL bytes included). `starts`, when
-  // given, receives per pattern an offset before which no match of it
-  // starts in `text` (0 when nothing is known).
-  std::vector<bool> Candidates(const std::string &text,
-                               std::vector<std::size_t> *starts = nullptr) const;
+  // matcher sees it (the whole text, NUL bytes included).
+  std::vector<bool> Candidates(const std::string &text) const;
+  // An offset of `text` before which no match of pattern i starts (0 when
+  // nothing is known, always without start bounds). For candidates only:
+  // it costs a scan of its own.
+  std::size_t FirstStart(std::size_t i, const std::string &text) const {
+    return Hyperscan_ ? Hyperscan_->FirstStart(i, text) : 0;
+  }
 
   // Pattern i is always a candidate (neither engine knows anything of it).
   bool AlwaysRuns(std::size_t i) const;
