@@ -26,6 +26,9 @@ constexpr unsigned kStartFlags = HS_FLAG_CASELESS | HS_FLAG_DOTALL | HS_FLAG_SOM
 // Leftmost start reporting makes counted repeats costly to compile, more so
 // than prefiltering; beyond this they are open.
 constexpr unsigned long kStartMaxCounted = 16;
+// A short list (one with start bounds) can afford the longer compile of
+// counted repeats kept up to this, for fewer candidates that do not match.
+constexpr unsigned long kShortListMaxCounted = 100;
 
 // One thread's scratch space, grown to fit every database the thread has
 // scanned with; freed when the thread ends.
@@ -149,7 +152,8 @@ HyperscanScanner::HyperscanScanner(const std::vector<std::string> &patterns, boo
   std::vector<std::string> expressions;
   std::vector<unsigned> ids;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
-    std::string rewritten = HyperscanPattern(patterns[i]);
+    std::string rewritten =
+        HyperscanPattern(patterns[i], startBounds ? kShortListMaxCounted : kHyperscanMaxCounted);
     if (rewritten.empty()) continue;
     expressions.push_back(std::move(rewritten));
     ids.push_back(static_cast<unsigned>(i));
