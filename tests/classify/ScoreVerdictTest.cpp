@@ -301,14 +301,22 @@ TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
   }
   ScoreOptions full;
   full.Prefilter = false;
+  // Hyperscan where it runs (else this is the literal prefilter again), and
+  // the literal prefilter that stands in where it does not.
+  ScoreOptions literals;
+  literals.MultiPattern = false;
   std::size_t bodyHits = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    ScoreDetails fast, slow;
+    ScoreDetails fast, literal, slow;
     const Verdict a = ScoreVerdict(messages[i], {}, kAccount, kRunning, &fast);
+    const Verdict l = ScoreVerdict(messages[i], {}, kAccount, kRunning, &literal, literals);
     const Verdict b = ScoreVerdict(messages[i], {}, kAccount, kRunning, &slow, full);
     EXPECT_EQ(a, b) << "message " << i;
+    EXPECT_EQ(l, b) << "message " << i;
     EXPECT_EQ(fast.Score, slow.Score) << "message " << i;
+    EXPECT_EQ(literal.Score, slow.Score) << "message " << i;
     EXPECT_EQ(HitsOf(fast), HitsOf(slow)) << "message " << i;
+    EXPECT_EQ(HitsOf(literal), HitsOf(slow)) << "message " << i;
     for (const auto &hit : slow.Hits)
       bodyHits += hit.Source == Source::BodyRules || hit.Source == Source::TextRules;
   }

@@ -67,9 +67,11 @@ bool RegularExpression::SearchFrom(std::size_t from) {
   bool searched = false;
   if (from > 0) {
     try {
+      // As a regex_iterator resumes: the whole text as the base, so that
+      // look-behind, "\b", "^" and "\A" read it as they would from its start.
       found = boost::regex_search(Text_.cbegin() + static_cast<std::ptrdiff_t>(from), Text_.cend(),
                                   match, *compiled,
-                                  boost::match_default | boost::match_prev_avail);
+                                  boost::match_default | boost::match_prev_avail, Text_.cbegin());
       searched = true;
     } catch (const std::runtime_error &) {
       // Searched again whole below, so that the outcome is Search()'s.
