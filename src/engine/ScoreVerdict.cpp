@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/HeaderTablePrefilter.h"
 #include "engine/MessageText.h"
 #include "engine/TextStrip.h"
 #include "engine/rules/RuleTypes.h"
@@ -34,6 +35,20 @@ const PatternPrefilter &TextRulesPrefilter(bool multiPattern) {
   using Engines = PatternPrefilter::Engines;
   static const PatternPrefilter best(PatternsOf(TextRules), Engines::Best);
   static const PatternPrefilter literals(PatternsOf(TextRules), Engines::LiteralsOnly);
+  return multiPattern ? best : literals;
+}
+
+const HeaderTablePrefilter &HeaderRulesPrefilter(bool multiPattern) {
+  using Engines = PatternPrefilter::Engines;
+  static const HeaderTablePrefilter best(HeaderRules, Engines::Best);
+  static const HeaderTablePrefilter literals(HeaderRules, Engines::LiteralsOnly);
+  return multiPattern ? best : literals;
+}
+
+const HeaderTablePrefilter &ExtraHeaderRulesPrefilter(bool multiPattern) {
+  using Engines = PatternPrefilter::Engines;
+  static const HeaderTablePrefilter best(ExtraHeaderRules, Engines::Best);
+  static const HeaderTablePrefilter literals(ExtraHeaderRules, Engines::LiteralsOnly);
   return multiPattern ? best : literals;
 }
 
@@ -71,10 +86,31 @@ class Scorer {
            static_cast<double>(Score_) < kSpamThreshold;
   }
 
-  void HeaderTable(const HeaderRule *table, ScoreSource source) {
+  // Rows in table order; a row its group's prefilter rules out counts as
+  // not found. Each header's value is read, and its group prefiltered,
+  // once, when its first row runs.
+  void HeaderTable(const HeaderRule *table, const HeaderTablePrefilter *prefilter,
+                   ScoreSource source) {
+    struct GroupState {
+      bool Ready = false;
+      std::string Value;
+      std::vector<bool> Candidates;
+    };
+    std::vector<GroupState> groups(prefilter ? prefilter->GroupCount() : 0);
     for (std::size_t row = 0; MayRun(table[row].Pattern); ++row) {
       const HeaderRule &rule = table[row];
-      const bool found = Found(rule.Pattern, Message_.HeaderValue(rule.Header));
+      bool found = false;
+      if (prefilter) {
+        GroupState &group = groups[prefilter->GroupOf(row)];
+        if (!group.Ready) {
+          group.Value = Message_.HeaderValue(rule.Header);
+          group.Candidates = prefilter->Prefilter(prefilter->GroupOf(row)).Candidates(group.Value);
+          group.Ready = true;
+        }
+        if (group.Candidates[prefilter->IndexInGroup(row)]) found = Found(rule.Pattern, group.Value);
+      } else {
+        found = Found(rule.Pattern, Message_.HeaderValue(rule.Header));
+      }
       if (found == (rule.Invert == 0)) Add(rule.Weight, source, row);
     }
   }
@@ -199,8 +235,12 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
   if (details) *details = ScoreDetails{};
   Scorer scorer(message, terminated, details);
   FixedTests(scorer, message, accountAddress);
-  scorer.HeaderTable(HeaderRules, ScoreSource::HeaderRules);
-  scorer.HeaderTable(ExtraHeaderRules, ScoreSource::ExtraHeaderRules);
+  scorer.HeaderTable(HeaderRules,
+                     options.Prefilter ? &HeaderRulesPrefilter(options.MultiPattern) : nullptr,
+                     ScoreSource::HeaderRules);
+  scorer.HeaderTable(ExtraHeaderRules,
+                     options.Prefilter ? &ExtraHeaderRulesPrefilter(options.MultiPattern) : nullptr,
+                     ScoreSource::ExtraHeaderRules);
   if (!scorer.Above()) {
     const std::string bodyText = BodyText(message);
     scorer.Filters(filters, message.Subject, ScoreSource::SubjectFilter);
