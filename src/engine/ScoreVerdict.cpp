@@ -1,6 +1,8 @@
 #include "engine/ScoreVerdict.h"
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "engine/HeaderTablePrefilter.h"
 #include "engine/MessageText.h"
@@ -50,6 +52,22 @@ const HeaderTablePrefilter &ExtraHeaderRulesPrefilter(bool multiPattern) {
   static const HeaderTablePrefilter best(ExtraHeaderRules, Engines::Best);
   static const HeaderTablePrefilter literals(ExtraHeaderRules, Engines::LiteralsOnly);
   return multiPattern ? best : literals;
+}
+
+// The literal prefilter of the user's filter list, rebuilt only when the
+// list changes (a check passes the same list for every message). Literals
+// alone: a list is the user's, of any size and syntax, and must never cost
+// a long compile.
+std::shared_ptr<const PatternPrefilter> FiltersPrefilter(const std::vector<std::string> &filters) {
+  static std::mutex lock;
+  static std::vector<std::string> lastFilters;
+  static std::shared_ptr<const PatternPrefilter> last;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!last || lastFilters != filters) {
+    last = std::make_shared<const PatternPrefilter>(filters, PatternPrefilter::Engines::LiteralsOnly);
+    lastFilters = filters;
+  }
+  return last;
 }
 
 class Scorer {
@@ -128,11 +146,15 @@ class Scorer {
     }
   }
 
-  // Adds 100 at the first filter found in `text`.
-  void Filters(const std::vector<std::string> &filters, const std::string &text,
-               ScoreSource source) {
+  // Adds 100 at the first filter found in `text`; with a prefilter, the
+  // lines it rules out are not searched.
+  void Filters(const std::vector<std::string> &filters, const PatternPrefilter *prefilter,
+               const std::string &text, ScoreSource source) {
+    if (filters.empty()) return;
+    const std::vector<bool> candidates = prefilter ? prefilter->Candidates(text) : std::vector<bool>();
     Matcher_.SetText(text);
     for (std::size_t line = 0; line < filters.size(); ++line) {
+      if (!candidates.empty() && !candidates[line]) continue;
       Matcher_.SetPattern(filters[line]);
       if (Matcher_.Search()) {
         Add(100.0f, source, line);
@@ -243,9 +265,11 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
                      ScoreSource::ExtraHeaderRules);
   if (!scorer.Above()) {
     const std::string bodyText = BodyText(message);
-    scorer.Filters(filters, message.Subject, ScoreSource::SubjectFilter);
+    std::shared_ptr<const PatternPrefilter> filtersPrefilter;
+    if (options.Prefilter && !filters.empty()) filtersPrefilter = FiltersPrefilter(filters);
+    scorer.Filters(filters, filtersPrefilter.get(), message.Subject, ScoreSource::SubjectFilter);
     if (!bodyText.empty()) {
-      scorer.Filters(filters, bodyText, ScoreSource::BodyFilter);
+      scorer.Filters(filters, filtersPrefilter.get(), bodyText, ScoreSource::BodyFilter);
       const std::size_t links = scorer.Count("<area[^<]+http://", bodyText);
       if (links > 0)
         scorer.Add(static_cast<double>(links) * 0.5f, ScoreSource::ImageMapLinks, links);

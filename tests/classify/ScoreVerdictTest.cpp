@@ -323,5 +323,35 @@ TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
   EXPECT_GT(bodyHits, 20u);  // the samples do reach the body tables
 }
 
+TEST(ScoreVerdict, FilterPrefilterGivesTheResultsOfEveryLine) {
+  std::vector<MailMessage> messages;
+  for (const auto &name : ClassifyFixtureNames()) messages.push_back(LoadClassifyFixture(name));
+  for (const auto &text : SampleTexts()) {
+    MailMessage message = PlainMessage({});
+    message.Body = {text};
+    messages.push_back(message);
+  }
+  // Lines that the literals rule out, lines they cannot read, invalid and
+  // empty lines, and the same list changed between messages.
+  const std::vector<std::vector<std::string>> lists = {
+      {"zzqx never", "(", "", "[z-a]", "cheap\\s+watches", "click.{0,20}here", "^\\s*dear"},
+      {"\\d{3}", "remove", "(?:free|gratis) money"},
+      {"zzqx never", "qqzx either"},
+  };
+  ScoreOptions full;
+  full.Prefilter = false;
+  std::size_t filterHits = 0;
+  for (const auto &filters : lists)
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      ScoreDetails fast, slow;
+      EXPECT_EQ(ScoreVerdict(messages[i], filters, kAccount, kRunning, &fast),
+                ScoreVerdict(messages[i], filters, kAccount, kRunning, &slow, full));
+      EXPECT_EQ(HitsOf(fast), HitsOf(slow)) << "message " << i;
+      for (const auto &hit : slow.Hits)
+        filterHits += hit.Source == Source::SubjectFilter || hit.Source == Source::BodyFilter;
+    }
+  EXPECT_GT(filterHits, 10u);
+}
+
 }  // namespace
 }  // namespace qnf
