@@ -1,6 +1,7 @@
 #include "engine/ScoreVerdict.h"
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -21,37 +22,45 @@ std::vector<std::string> PatternsOf(const BodyRule *table) {
   return patterns;
 }
 
-// The prefilters of the two body tables, built once per process, with
-// every engine or with the literals alone. The rows on the raw body text
-// are few and some of them costly to search in long mark-up, so their
-// prefilter also bounds where a match can start.
-const PatternPrefilter &BodyRulesPrefilter(bool multiPattern) {
-  using Engines = PatternPrefilter::Engines;
-  static const PatternPrefilter best(PatternsOf(BodyRules), Engines::Best,
-                                     PatternPrefilter::Starts::Bounded);
-  static const PatternPrefilter literals(PatternsOf(BodyRules), Engines::LiteralsOnly);
-  return multiPattern ? best : literals;
+// The prefilters of the four rule tables, with every engine or with the
+// literals alone.
+struct TablePrefilters {
+  std::unique_ptr<HeaderTablePrefilter> Header, ExtraHeader;
+  std::unique_ptr<PatternPrefilter> Body, Text;
+};
+
+// The four are compiled side by side: Hyperscan's compile is the cost of a
+// process's first message. The rows on the raw body text are few and some
+// of them costly to search in long mark-up, so their prefilter also bounds
+// where a match can start.
+TablePrefilters BuildTablePrefilters(PatternPrefilter::Engines engines) {
+  TablePrefilters built;
+  auto header = std::async(std::launch::async, [engines] {
+    return std::make_unique<HeaderTablePrefilter>(HeaderRules, engines);
+  });
+  auto extra = std::async(std::launch::async, [engines] {
+    return std::make_unique<HeaderTablePrefilter>(ExtraHeaderRules, engines);
+  });
+  auto body = std::async(std::launch::async, [engines] {
+    return std::make_unique<PatternPrefilter>(PatternsOf(BodyRules), engines,
+                                              PatternPrefilter::Starts::Bounded);
+  });
+  built.Text = std::make_unique<PatternPrefilter>(PatternsOf(TextRules), engines);
+  built.Header = header.get();
+  built.ExtraHeader = extra.get();
+  built.Body = body.get();
+  return built;
 }
 
-const PatternPrefilter &TextRulesPrefilter(bool multiPattern) {
-  using Engines = PatternPrefilter::Engines;
-  static const PatternPrefilter best(PatternsOf(TextRules), Engines::Best);
-  static const PatternPrefilter literals(PatternsOf(TextRules), Engines::LiteralsOnly);
-  return multiPattern ? best : literals;
-}
-
-const HeaderTablePrefilter &HeaderRulesPrefilter(bool multiPattern) {
-  using Engines = PatternPrefilter::Engines;
-  static const HeaderTablePrefilter best(HeaderRules, Engines::Best);
-  static const HeaderTablePrefilter literals(HeaderRules, Engines::LiteralsOnly);
-  return multiPattern ? best : literals;
-}
-
-const HeaderTablePrefilter &ExtraHeaderRulesPrefilter(bool multiPattern) {
-  using Engines = PatternPrefilter::Engines;
-  static const HeaderTablePrefilter best(ExtraHeaderRules, Engines::Best);
-  static const HeaderTablePrefilter literals(ExtraHeaderRules, Engines::LiteralsOnly);
-  return multiPattern ? best : literals;
+// Built once per process, on first use.
+const TablePrefilters &Prefilters(bool multiPattern) {
+  if (multiPattern) {
+    static const TablePrefilters best = BuildTablePrefilters(PatternPrefilter::Engines::Best);
+    return best;
+  }
+  static const TablePrefilters literals =
+      BuildTablePrefilters(PatternPrefilter::Engines::LiteralsOnly);
+  return literals;
 }
 
 // The literal prefilter of the user's filter list, rebuilt only when the
@@ -257,11 +266,10 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
   if (details) *details = ScoreDetails{};
   Scorer scorer(message, terminated, details);
   FixedTests(scorer, message, accountAddress);
-  scorer.HeaderTable(HeaderRules,
-                     options.Prefilter ? &HeaderRulesPrefilter(options.MultiPattern) : nullptr,
+  const TablePrefilters *prefilters = options.Prefilter ? &Prefilters(options.MultiPattern) : nullptr;
+  scorer.HeaderTable(HeaderRules, prefilters ? prefilters->Header.get() : nullptr,
                      ScoreSource::HeaderRules);
-  scorer.HeaderTable(ExtraHeaderRules,
-                     options.Prefilter ? &ExtraHeaderRulesPrefilter(options.MultiPattern) : nullptr,
+  scorer.HeaderTable(ExtraHeaderRules, prefilters ? prefilters->ExtraHeader.get() : nullptr,
                      ScoreSource::ExtraHeaderRules);
   if (!scorer.Above()) {
     const std::string bodyText = BodyText(message);
@@ -273,9 +281,9 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
       const std::size_t links = scorer.Count("<area[^<]+http://", bodyText);
       if (links > 0)
         scorer.Add(static_cast<double>(links) * 0.5f, ScoreSource::ImageMapLinks, links);
-      scorer.BodyTable(BodyRules, options.Prefilter ? &BodyRulesPrefilter(options.MultiPattern) : nullptr, bodyText,
+      scorer.BodyTable(BodyRules, prefilters ? prefilters->Body.get() : nullptr, bodyText,
                        ScoreSource::BodyRules);
-      scorer.BodyTable(TextRules, options.Prefilter ? &TextRulesPrefilter(options.MultiPattern) : nullptr,
+      scorer.BodyTable(TextRules, prefilters ? prefilters->Text.get() : nullptr,
                        StrippedText(bodyText), ScoreSource::TextRules);
     }
   }

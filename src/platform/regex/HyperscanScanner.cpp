@@ -1,9 +1,11 @@
 #include "platform/regex/HyperscanScanner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "platform/regex/HyperscanPattern.h"
 
@@ -132,8 +134,14 @@ int OnStartMatch(unsigned int, unsigned long long from, unsigned long long to, u
 
 }  // namespace
 
+// The prefilter database in parts of at most kPartSize patterns, compiled
+// side by side: a long list compiles in a fraction of the time, for a scan
+// per part.
+constexpr std::size_t kPartSize = 140;
+
 struct HyperscanScanner::Database {
-  hs_database_t *Db = nullptr;
+  std::vector<hs_database_t *> Parts;
+  std::vector<std::size_t> Ids;  // per part, for the scratch spaces
 };
 
 // One per pattern (null where it has none), with its id for the scratch
@@ -147,7 +155,7 @@ struct HyperscanScanner::StartDatabases {
 bool HyperscanScanner::Supported() { return hs_valid_platform() == HS_SUCCESS; }
 
 HyperscanScanner::HyperscanScanner(const std::vector<std::string> &patterns, bool startBounds)
-    : Covered_(patterns.size(), false), Id_(gNextId.fetch_add(1)) {
+    : Covered_(patterns.size(), false) {
   if (!Supported()) return;
   std::vector<std::string> expressions;
   std::vector<unsigned> ids;
@@ -158,10 +166,32 @@ HyperscanScanner::HyperscanScanner(const std::vector<std::string> &patterns, boo
     expressions.push_back(std::move(rewritten));
     ids.push_back(static_cast<unsigned>(i));
   }
-  hs_database_t *db = CompilePrefilters(std::move(expressions), ids);
-  if (!db) return;
-  Database_ = new Database{db};
-  for (unsigned id : ids) Covered_[id] = true;
+  const std::size_t parts = (expressions.size() + kPartSize - 1) / kPartSize;
+  std::vector<hs_database_t *> compiled(parts, nullptr);
+  std::vector<std::vector<unsigned>> partIds(parts);
+  std::vector<std::thread> compilers;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t begin = part * kPartSize;
+    const std::size_t end = std::min(expressions.size(), begin + kPartSize);
+    partIds[part].assign(ids.begin() + static_cast<std::ptrdiff_t>(begin),
+                         ids.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<std::string> partExpressions(
+        expressions.begin() + static_cast<std::ptrdiff_t>(begin),
+        expressions.begin() + static_cast<std::ptrdiff_t>(end));
+    compilers.emplace_back([&compiled, &partIds, part, partExpressions]() mutable {
+      compiled[part] = CompilePrefilters(std::move(partExpressions), partIds[part]);
+    });
+  }
+  for (auto &compiler : compilers) compiler.join();
+  auto db = std::make_unique<Database>();
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (!compiled[part]) continue;
+    db->Parts.push_back(compiled[part]);
+    db->Ids.push_back(gNextId.fetch_add(1));
+    for (unsigned id : partIds[part]) Covered_[id] = true;
+  }
+  if (db->Parts.empty()) return;
+  Database_ = db.release();
   if (startBounds) {
     Starts_ = new StartDatabases;
     for (const auto &pattern : patterns) {
@@ -178,17 +208,21 @@ HyperscanScanner::~HyperscanScanner() {
       if (db) hs_free_database(db);
     delete Starts_;
   }
-  if (Database_) hs_free_database(Database_->Db);
+  if (Database_)
+    for (hs_database_t *part : Database_->Parts) hs_free_database(part);
   delete Database_;
 }
 
 bool HyperscanScanner::Scan(const std::string &text, std::vector<bool> &may) const {
   if (!Database_ || text.size() > UINT_MAX) return false;
-  hs_scratch_t *scratch = ScratchFor(Database_->Db, Id_);
-  if (!scratch) return false;
   may.assign(Covered_.size(), false);
-  return hs_scan(Database_->Db, text.data(), static_cast<unsigned>(text.size()), 0, scratch,
-                 OnPrefilterMatch, &may) == HS_SUCCESS;
+  for (std::size_t part = 0; part < Database_->Parts.size(); ++part) {
+    hs_scratch_t *scratch = ScratchFor(Database_->Parts[part], Database_->Ids[part]);
+    if (!scratch || hs_scan(Database_->Parts[part], text.data(), static_cast<unsigned>(text.size()),
+                            0, scratch, OnPrefilterMatch, &may) != HS_SUCCESS)
+      return false;
+  }
+  return true;
 }
 
 std::size_t HyperscanScanner::FirstStart(std::size_t i, const std::string &text) const {

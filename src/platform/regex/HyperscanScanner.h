@@ -13,8 +13,9 @@
 // reporting. Such databases are slower to compile and to scan with, so they
 // suit short lists whose matcher runs are costly.
 //
-// Build once per list (block mode); Scan and FirstStart may be called from
-// any number of threads, each using a scratch space of its own. Where the
+// Build once per list (block mode; a long list is compiled in parts side by
+// side); Scan and FirstStart may be called from any number of threads, each
+// using a scratch space of its own. Where the
 // program is built without Hyperscan, or the processor lacks what it needs,
 // Available() is false and nothing is covered.
 
@@ -56,7 +57,6 @@ class HyperscanScanner {
   Database *Database_ = nullptr;
   StartDatabases *Starts_ = nullptr;  // null without start bounds
   std::vector<bool> Covered_;
-  std::size_t Id_ = 0;  // tells the scratch spaces of each thread apart
 };
 
 }  // namespace qnf
