@@ -14,26 +14,32 @@
 //     lines, and last a line with the messages per second. A folder without
 //     qnfConf.dat is refused, not given a first-run file.
 //
-//   qnf_check_bench --dovecot N [ROUNDS]
+//   qnf_check_bench --dovecot N [ROUNDS] [--imap]
 //     Starts a private Dovecot on loopback; for each of ROUNDS (3) rounds it
-//     seeds a POP3 mailbox of N synthetic messages (one in ten from a
-//     rejecting-list sender), times the raw fetch loop plus classification
-//     over it (no store, nothing deleted), then checks it as above from a
-//     fresh data folder; prints both rates, their ratio, the spam counts,
-//     and the median ratio.
+//     seeds three like mailboxes of N synthetic messages (one in ten from a
+//     rejecting-list sender). Over the first it times the raw fetch loop
+//     plus classification (no store; what it finds spam it deletes), over
+//     the second the bare protocol loop (header, size, content and deletion
+//     of every message, no classification), and the third it checks as
+//     above from a fresh data folder. The rule tables are made ready before
+//     (the setup time is printed). Prints the three rates, the ratios of the
+//     check to both loops, the spam counts, and the median ratios. With
+//     --imap the account and both loops use IMAP4 instead of POP3.
 //
-//   qnf_check_bench --dovecot-dir DIR [ROUNDS]
-//     The same with real mail: each round's mailbox holds every message file
-//     below DIR (sub-folders included, sorted by path; files that do not
-//     start with a header field are passed over), bare LF line ends made
-//     CR LF and an mbox "From " line dropped. The data folder has no lists,
-//     so the language rules and the score decide. Per first-level sub-folder
-//     it also prints how many messages the check deleted as spam.
-//     bench/check/fetch-corpus lays out a public corpus for DIR.
+//   qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K]
+//     The same with real mail: each round's mailboxes hold every message
+//     file below DIR (sub-folders included, sorted by path; files that do
+//     not start with a header field are passed over), bare LF line ends
+//     made CR LF and an mbox "From " line dropped; with --per-group only
+//     the first K of each first-level sub-folder. The data folder has no
+//     lists, so the language rules and the score decide. Per first-level
+//     sub-folder it also prints how many messages the check deleted as
+//     spam. bench/check/fetch-corpus lays out a public corpus for DIR.
 
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +58,8 @@
 #include "config/Configuration.h"
 #include "config/EmailAccount.h"
 #include "engine/ListFile.h"
+#include "engine/ScoreVerdict.h"
+#include "platform/message/MailMessage.h"
 #include "platform/os/AppFolders.h"
 #include "support/DovecotServer.h"
 #include "support/TempDir.h"
@@ -156,29 +164,63 @@ bool AwaitExpunge(const qnf::test::DovecotServer &server, const std::string &use
   }
 }
 
-// One mailbox per round, so that every check meets the same mailbox
-// afresh; the ratio of each round pairs two runs made close together.
-int DovecotRun(const Mailbox &mailbox, int rounds) {
+struct RunOptions {
+  int Rounds = 3;
+  bool Imap = false;
+  int PerGroup = 0;  // 0: every message
+};
+
+std::uint16_t PortOf(const qnf::test::DovecotServer &server, bool imap) {
+  return imap ? server.Imap4Port() : server.Pop3Port();
+}
+
+// Two like mailboxes per round, so that every check meets the same mailbox
+// afresh and the bare loop one of its own to delete from; the ratios of
+// each round pair runs made close together.
+int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
+  const int rounds = options.Rounds;
   qnf::test::TempDir temp("qnf-check-bench");
   ::setenv("XDG_CONFIG_HOME", temp.File("config").c_str(), 1);
   std::string error;
   const std::string settings = qnf::AppFolders::SettingsFolder(&error);
   if (settings.empty()) return Fail("no settings folder: " + error);
-  std::vector<qnf::test::DovecotUser> users;
-  for (int r = 0; r < rounds; ++r) users.push_back({"bench" + std::to_string(r), "bench-password"});
+  std::vector<qnf::test::DovecotUser> users, rawUsers, bareUsers;
+  for (int r = 0; r < rounds; ++r) {
+    users.push_back({"bench" + std::to_string(r), "bench-password"});
+    rawUsers.push_back({"raw" + std::to_string(r), "bench-password"});
+    bareUsers.push_back({"bare" + std::to_string(r), "bench-password"});
+  }
+  std::vector<qnf::test::DovecotUser> allUsers = users;
+  allUsers.insert(allUsers.end(), rawUsers.begin(), rawUsers.end());
+  allUsers.insert(allUsers.end(), bareUsers.begin(), bareUsers.end());
   qnf::test::DovecotServer server;
-  if (!server.Start(users, &error)) return Fail("Dovecot: " + error);
+  if (!server.Start(allUsers, &error)) return Fail("Dovecot: " + error);
+  {
+    // The first message of a process compiles the rule tables; neither loop
+    // nor the check should pay for it.
+    const auto begin = std::chrono::steady_clock::now();
+    qnf::MailMessage warm;
+    warm.SetHeader("Subject", "setup");
+    warm.Body = {"setup"};
+    const std::atomic<bool> never{false};
+    qnf::ScoreVerdict(warm, {}, "me@example.org", never);
+    std::printf("setup: %.3f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
   const bool grouped = std::any_of(mailbox.Messages.begin(), mailbox.Messages.end(),
                                    [](const FolderMessage &m) { return !m.Group.empty(); });
 
-  std::vector<double> ratios;
+  std::vector<double> ratios, bareRatios;
   for (int r = 0; r < rounds; ++r) {
     const std::string round = "round " + std::to_string(r + 1) + ": ";
     const std::string user = users[r].Name;
     std::vector<std::string> bases;
     try {
-      for (const FolderMessage &message : mailbox.Messages)
+      for (const FolderMessage &message : mailbox.Messages) {
         bases.push_back(server.AddMessage(user, message.Content));
+        server.AddMessage(rawUsers[r].Name, message.Content);
+        server.AddMessage(bareUsers[r].Name, message.Content);
+      }
     } catch (const std::exception &e) {
       return Fail(round + "seeding the mailbox: " + e.what());
     }
@@ -192,17 +234,30 @@ int DovecotRun(const Mailbox &mailbox, int rounds) {
     qnf::EmailAccount account;
     account.Description = "Bench";
     account.Address = "me@example.org";
-    account.ServerType = 0;
+    account.ServerType = options.Imap ? 1 : 0;
     account.IncomingServer = server.Host();
-    account.ServerPort = std::to_string(server.Pop3Port());
+    account.ServerPort = std::to_string(PortOf(server, options.Imap));
     account.AccountName = user;
     account.Password = users[r].Password;
-    TalqElement *element = qnf::PutEmailAccount(config, account);
+    qnf::PutEmailAccount(config, account);
+    qnf::EmailAccount rawAccount = account;
+    rawAccount.Description = "Raw";
+    rawAccount.AccountName = rawUsers[r].Name;
+    TalqElement *rawElement = qnf::PutEmailAccount(config, rawAccount);
+    qnf::EmailAccount bareAccount = account;
+    bareAccount.Description = "Bare";
+    bareAccount.AccountName = bareUsers[r].Name;
+    TalqElement *bareElement = qnf::PutEmailAccount(config, bareAccount);
     const qnf::ConfigSaveStatus saved = qnf::SaveConfiguration(config);
     if (!saved) return Fail(round + "the configuration was not saved: " + saved.Reason);
 
-    const qnf::bench::RawOutcome raw = qnf::bench::RawFetchLoop(element, config.ConfigRoot, data);
+    using qnf::bench::RawMode;
+    const qnf::bench::RawOutcome raw =
+        qnf::bench::RawFetchLoop(rawElement, config.ConfigRoot, data, RawMode::Classify);
     if (!raw.Ok) return Fail(round + "raw fetch loop: " + raw.Failure);
+    const qnf::bench::RawOutcome bare =
+        qnf::bench::RawFetchLoop(bareElement, config.ConfigRoot, data, RawMode::FetchAndDelete);
+    if (!bare.Ok) return Fail(round + "bare protocol loop: " + bare.Failure);
     const qnf::bench::CheckOutcome check = qnf::bench::CheckAccount(data, account.Description);
     if (!check.Succeeded)
       return Fail(round + "the check of account \"" + account.Description +
@@ -215,31 +270,53 @@ int DovecotRun(const Mailbox &mailbox, int rounds) {
     // Also keeps the removal from overlapping the next round's timings.
     std::vector<qnf::test::MaildirFile> left;
     const std::size_t expected = mailbox.Messages.size() - static_cast<std::size_t>(check.Spam);
-    if (!AwaitExpunge(server, user, expected, left))
+    // Over IMAP4 a deleted message is only flagged, and stays in the Maildir.
+    if (options.Imap)
+      ;
+    else if (!AwaitExpunge(server, user, expected, left))
       std::printf(
           "%sthe mailbox holds %zu messages after the check, not %zu; the deletions are not "
           "counted per group\n",
           round.c_str(), left.size(), expected);
     else if (grouped)
       std::printf("%s%s\n", round.c_str(), GroupFigures(mailbox.Messages, bases, left).c_str());
-    std::printf("%sraw fetch loop plus classification ", round.c_str());
+    std::printf("%sraw fetch loop plus classification (spam deleted) ", round.c_str());
     PrintRate(raw.Messages, raw.Seconds);
     std::printf("%scheck ", round.c_str());
     PrintRate(check.Messages, check.Seconds);
     const double ratio = raw.Seconds > 0 ? check.Seconds / raw.Seconds : 0.0;
     std::printf("%scheck / raw loop: %.2f\n", round.c_str(), ratio);
+    std::printf("%sbare %s loop (no classification, every message deleted) ", round.c_str(),
+                options.Imap ? "FETCH + STORE" : "TOP + LIST + RETR + DELE");
+    PrintRate(bare.Messages, bare.Seconds);
+    const double bareRatio = bare.Seconds > 0 ? check.Seconds / bare.Seconds : 0.0;
+    std::printf("%scheck / bare loop: %.2f\n", round.c_str(), bareRatio);
     ratios.push_back(ratio);
+    bareRatios.push_back(bareRatio);
   }
   std::sort(ratios.begin(), ratios.end());
+  std::sort(bareRatios.begin(), bareRatios.end());
   std::printf("median check / raw loop over %d rounds: %.2f\n", rounds, ratios[ratios.size() / 2]);
+  std::printf("median check / bare loop over %d rounds: %.2f\n", rounds,
+              bareRatios[bareRatios.size() / 2]);
   return 0;
 }
 
-int FolderRun(const std::string &folder, int rounds) {
+// The first `perGroup` messages of each group, in order.
+std::vector<FolderMessage> FirstOfEachGroup(std::vector<FolderMessage> messages, int perGroup) {
+  std::map<std::string, int> taken;
+  std::vector<FolderMessage> kept;
+  for (FolderMessage &message : messages)
+    if (taken[message.Group]++ < perGroup) kept.push_back(std::move(message));
+  return kept;
+}
+
+int FolderRun(const std::string &folder, const RunOptions &options) {
   Mailbox mailbox;
   qnf::bench::MessageFolder read;
   std::string error;
   if (!qnf::bench::ReadMessageFolder(folder, read, &error)) return Fail(error);
+  if (options.PerGroup > 0) read.Messages = FirstOfEachGroup(std::move(read.Messages), options.PerGroup);
   std::printf("%s: %zu messages", folder.c_str(), read.Messages.size());
   if (!read.NotMail.empty()) {
     std::printf("; %zu files passed over as not mail:", read.NotMail.size());
@@ -251,15 +328,15 @@ int FolderRun(const std::string &folder, int rounds) {
   std::printf("\n");
   if (read.Messages.empty()) return Fail(folder + " holds no message files");
   mailbox.Messages = std::move(read.Messages);
-  return DovecotRun(mailbox, rounds);
+  return DovecotRun(mailbox, options);
 }
 
 int Usage() {
   std::fprintf(stderr,
                "usage: qnf_check_bench CONFIG_DIR DESCRIPTION\n"
-               "       qnf_check_bench --dovecot N [ROUNDS]\n"
-               "       qnf_check_bench --dovecot-dir DIR [ROUNDS]\n"
-               "N is a positive number, ROUNDS one from 1 to %d (3 when left out)\n",
+               "       qnf_check_bench --dovecot N [ROUNDS] [--imap]\n"
+               "       qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K]\n"
+               "N and K are positive numbers, ROUNDS one from 1 to %d (3 when left out)\n",
                kMaxRounds);
   return 2;
 }
@@ -269,13 +346,28 @@ int Usage() {
 int main(int argc, char **argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "--dovecot" || mode == "--dovecot-dir") {
-    if (argc != 3 && argc != 4) return Usage();
-    const int rounds = argc == 4 ? ParseCount(argv[3], kMaxRounds) : 3;
-    if (rounds == 0) return Usage();
-    if (mode == "--dovecot-dir") return FolderRun(argv[2], rounds);
+    if (argc < 3) return Usage();
+    RunOptions options;
+    int i = 3;
+    if (i < argc && argv[i][0] != '-') {
+      options.Rounds = ParseCount(argv[i++], kMaxRounds);
+      if (options.Rounds == 0) return Usage();
+    }
+    for (; i < argc; ++i) {
+      const std::string flag = argv[i];
+      if (flag == "--imap") {
+        options.Imap = true;
+      } else if (flag == "--per-group" && mode == "--dovecot-dir" && i + 1 < argc) {
+        options.PerGroup = ParseCount(argv[++i], 10000000);
+        if (options.PerGroup == 0) return Usage();
+      } else {
+        return Usage();
+      }
+    }
+    if (mode == "--dovecot-dir") return FolderRun(argv[2], options);
     const int count = ParseCount(argv[2], 10000000);
     if (count == 0) return Usage();
-    return DovecotRun(SyntheticMailbox(count), rounds);
+    return DovecotRun(SyntheticMailbox(count), options);
   }
   if (argc != 3) return Usage();
   const qnf::bench::CheckOutcome check = qnf::bench::CheckAccount(argv[1], argv[2]);

@@ -3,18 +3,30 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <memory>
 
 #include "engine/LanguageVerdict.h"
 #include "engine/ListFile.h"
 #include "engine/ListVerdict.h"
 #include "engine/ScoreVerdict.h"
+#include "mail/IMAPConnection.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
 
 namespace qnf::bench {
 
+namespace {
+
+std::unique_ptr<MailConnection> ConnectionFor(TalqElement *account) {
+  if (GetAttributeText(account, "SERVER_TYPE") == "1")
+    return std::make_unique<IMAPConnection>(nullptr, account);
+  return std::make_unique<POPConnection>(nullptr, account);
+}
+
+}  // namespace
+
 RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
-                        const std::string &dataFolder) {
+                        const std::string &dataFolder, RawMode mode) {
   using Clock = std::chrono::steady_clock;
   RawOutcome outcome;
   try {
@@ -25,7 +37,8 @@ RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
     const std::string address = GetAttributeText(account, "ADDRESS");
     const std::atomic<bool> never{false};
     const auto start = Clock::now();
-    POPConnection connection(nullptr, account);
+    const std::unique_ptr<MailConnection> owned = ConnectionFor(account);
+    MailConnection &connection = *owned;
     if (!connection.Connect()) {
       outcome.Failure = "cannot log in: " + connection.LastError;
       return outcome;
@@ -49,12 +62,27 @@ RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
         outcome.Failure = "message " + number + " failed: " + connection.LastError;
         return outcome;
       }
+      if (mode == RawMode::FetchAndDelete) {
+        if (!connection.Delete()) {
+          outcome.Failure = "deleting message " + number + " failed: " + connection.LastError;
+          return outcome;
+        }
+        continue;
+      }
       // As in the check: the rules read the raw header lines.
       if (message.Subject.empty()) message.SetHeader("Subject", "no subject");
       Verdict verdict = ListVerdict(message, friends, rejecting);
       if (verdict == vdUndecided) verdict = LanguageVerdict(message, rules);
       if (verdict == vdUndecided) verdict = ScoreVerdict(message, filters, address, never);
       outcome.Spam += verdict == vdSpam;
+      if (verdict == vdSpam && !connection.Delete()) {
+        outcome.Failure = "deleting message " + number + " failed: " + connection.LastError;
+        return outcome;
+      }
+    }
+    if (!connection.CommitDeletions()) {
+      outcome.Failure = "the deletions were not committed: " + connection.LastError;
+      return outcome;
     }
     connection.Disconnect();
     outcome.Seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -4,7 +4,8 @@
 // decimals ("-" when no score was computed) and, with --rows, the rows that
 // added to it. Then the slowest message and its time, and last the
 // messages per second, timing only the classification (files are read
-// beforehand).
+// beforehand, and the rule tables are made ready by one message first,
+// whose time is printed as the setup time).
 //
 // Lists are empty unless given; the language rules are those of a first
 // run (all four on).
@@ -44,7 +45,7 @@ const char *SourceName(qnf::ScoreSource source) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qnf_classify_bench DIR [--account ADDR] [--rows] [--friends FILE]\n"
-               "       [--rejecting FILE] [--filters FILE] [--no-prefilter]\n");
+               "       [--rejecting FILE] [--filters FILE] [--no-prefilter | --literal-prefilter]\n");
   return 2;
 }
 
@@ -78,6 +79,7 @@ int main(int argc, char **argv) {
     else if (arg == "--rejecting") rejecting = qnf::ReadListFile(value());
     else if (arg == "--filters") filters = qnf::ReadListFile(value());
     else if (arg == "--no-prefilter") options.Prefilter = false;
+    else if (arg == "--literal-prefilter") options.MultiPattern = false;
     else if (!arg.empty() && arg[0] == '-') return Usage();
     else if (dir.empty()) dir = arg;
     else return Usage();
@@ -106,6 +108,16 @@ int main(int argc, char **argv) {
 
   const qnf::LanguageRules language = qnf::LanguageRules::FirstRun();
   const std::atomic<bool> terminated{false};
+  {
+    // Compiles every table once, as the first message of a process does.
+    const auto begin = std::chrono::steady_clock::now();
+    qnf::MailMessage warm;
+    warm.SetHeader("Subject", "setup");
+    warm.Body = {"setup"};
+    qnf::ScoreVerdict(warm, filters, account, terminated, nullptr, options);
+    std::printf("setup: %.3f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
   std::vector<Result> results(messages.size());
   std::vector<double> seconds(messages.size());
   const auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,11 @@
 #include "engine/ScoreVerdict.h"
 
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <mutex>
 
+#include "engine/HeaderTablePrefilter.h"
 #include "engine/MessageText.h"
 #include "engine/TextStrip.h"
 #include "engine/rules/RuleTypes.h"
@@ -18,15 +22,61 @@ std::vector<std::string> PatternsOf(const BodyRule *table) {
   return patterns;
 }
 
-// The literal prefilters of the two body tables, built once per process.
-const PatternPrefilter &BodyRulesPrefilter() {
-  static const PatternPrefilter prefilter(PatternsOf(BodyRules));
-  return prefilter;
+// The prefilters of the four rule tables, with every engine or with the
+// literals alone.
+struct TablePrefilters {
+  std::unique_ptr<HeaderTablePrefilter> Header, ExtraHeader;
+  std::unique_ptr<PatternPrefilter> Body, Text;
+};
+
+// The four are compiled side by side: Hyperscan's compile is the cost of a
+// process's first message. The rows on the raw body text are few and some
+// of them costly to search in long mark-up, so their prefilter also bounds
+// where a match can start.
+TablePrefilters BuildTablePrefilters(PatternPrefilter::Engines engines) {
+  TablePrefilters built;
+  auto header = std::async(std::launch::async, [engines] {
+    return std::make_unique<HeaderTablePrefilter>(HeaderRules, engines);
+  });
+  auto extra = std::async(std::launch::async, [engines] {
+    return std::make_unique<HeaderTablePrefilter>(ExtraHeaderRules, engines);
+  });
+  auto body = std::async(std::launch::async, [engines] {
+    return std::make_unique<PatternPrefilter>(PatternsOf(BodyRules), engines,
+                                              PatternPrefilter::Starts::Bounded);
+  });
+  built.Text = std::make_unique<PatternPrefilter>(PatternsOf(TextRules), engines);
+  built.Header = header.get();
+  built.ExtraHeader = extra.get();
+  built.Body = body.get();
+  return built;
 }
 
-const PatternPrefilter &TextRulesPrefilter() {
-  static const PatternPrefilter prefilter(PatternsOf(TextRules));
-  return prefilter;
+// Built once per process, on first use.
+const TablePrefilters &Prefilters(bool multiPattern) {
+  if (multiPattern) {
+    static const TablePrefilters best = BuildTablePrefilters(PatternPrefilter::Engines::Best);
+    return best;
+  }
+  static const TablePrefilters literals =
+      BuildTablePrefilters(PatternPrefilter::Engines::LiteralsOnly);
+  return literals;
+}
+
+// The literal prefilter of the user's filter list, rebuilt only when the
+// list changes (a check passes the same list for every message). Literals
+// alone: a list is the user's, of any size and syntax, and must never cost
+// a long compile.
+std::shared_ptr<const PatternPrefilter> FiltersPrefilter(const std::vector<std::string> &filters) {
+  static std::mutex lock;
+  static std::vector<std::string> lastFilters;
+  static std::shared_ptr<const PatternPrefilter> last;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!last || lastFilters != filters) {
+    last = std::make_shared<const PatternPrefilter>(filters, PatternPrefilter::Engines::LiteralsOnly);
+    lastFilters = filters;
+  }
+  return last;
 }
 
 class Scorer {
@@ -63,10 +113,31 @@ class Scorer {
            static_cast<double>(Score_) < kSpamThreshold;
   }
 
-  void HeaderTable(const HeaderRule *table, ScoreSource source) {
+  // Rows in table order; a row its group's prefilter rules out counts as
+  // not found. Each header's value is read, and its group prefiltered,
+  // once, when its first row runs.
+  void HeaderTable(const HeaderRule *table, const HeaderTablePrefilter *prefilter,
+                   ScoreSource source) {
+    struct GroupState {
+      bool Ready = false;
+      std::string Value;
+      std::vector<bool> Candidates;
+    };
+    std::vector<GroupState> groups(prefilter ? prefilter->GroupCount() : 0);
     for (std::size_t row = 0; MayRun(table[row].Pattern); ++row) {
       const HeaderRule &rule = table[row];
-      const bool found = Found(rule.Pattern, Message_.HeaderValue(rule.Header));
+      bool found = false;
+      if (prefilter) {
+        GroupState &group = groups[prefilter->GroupOf(row)];
+        if (!group.Ready) {
+          group.Value = Message_.HeaderValue(rule.Header);
+          group.Candidates = prefilter->Prefilter(prefilter->GroupOf(row)).Candidates(group.Value);
+          group.Ready = true;
+        }
+        if (group.Candidates[prefilter->IndexInGroup(row)]) found = Found(rule.Pattern, group.Value);
+      } else {
+        found = Found(rule.Pattern, Message_.HeaderValue(rule.Header));
+      }
       if (found == (rule.Invert == 0)) Add(rule.Weight, source, row);
     }
   }
@@ -79,15 +150,20 @@ class Scorer {
     for (std::size_t row = 0; MayRun(table[row].Pattern); ++row) {
       if (!candidates.empty() && !candidates[row]) continue;
       Matcher_.SetBuiltInPattern(table[row].Pattern);
-      if (Matcher_.Search()) Add(table[row].Weight, source, row);
+      const std::size_t from = prefilter ? prefilter->FirstStart(row, text) : 0;
+      if (Matcher_.SearchFrom(from)) Add(table[row].Weight, source, row);
     }
   }
 
-  // Adds 100 at the first filter found in `text`.
-  void Filters(const std::vector<std::string> &filters, const std::string &text,
-               ScoreSource source) {
+  // Adds 100 at the first filter found in `text`; with a prefilter, the
+  // lines it rules out are not searched.
+  void Filters(const std::vector<std::string> &filters, const PatternPrefilter *prefilter,
+               const std::string &text, ScoreSource source) {
+    if (filters.empty()) return;
+    const std::vector<bool> candidates = prefilter ? prefilter->Candidates(text) : std::vector<bool>();
     Matcher_.SetText(text);
     for (std::size_t line = 0; line < filters.size(); ++line) {
+      if (!candidates.empty() && !candidates[line]) continue;
       Matcher_.SetPattern(filters[line]);
       if (Matcher_.Search()) {
         Add(100.0f, source, line);
@@ -190,19 +266,24 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
   if (details) *details = ScoreDetails{};
   Scorer scorer(message, terminated, details);
   FixedTests(scorer, message, accountAddress);
-  scorer.HeaderTable(HeaderRules, ScoreSource::HeaderRules);
-  scorer.HeaderTable(ExtraHeaderRules, ScoreSource::ExtraHeaderRules);
+  const TablePrefilters *prefilters = options.Prefilter ? &Prefilters(options.MultiPattern) : nullptr;
+  scorer.HeaderTable(HeaderRules, prefilters ? prefilters->Header.get() : nullptr,
+                     ScoreSource::HeaderRules);
+  scorer.HeaderTable(ExtraHeaderRules, prefilters ? prefilters->ExtraHeader.get() : nullptr,
+                     ScoreSource::ExtraHeaderRules);
   if (!scorer.Above()) {
     const std::string bodyText = BodyText(message);
-    scorer.Filters(filters, message.Subject, ScoreSource::SubjectFilter);
+    std::shared_ptr<const PatternPrefilter> filtersPrefilter;
+    if (options.Prefilter && !filters.empty()) filtersPrefilter = FiltersPrefilter(filters);
+    scorer.Filters(filters, filtersPrefilter.get(), message.Subject, ScoreSource::SubjectFilter);
     if (!bodyText.empty()) {
-      scorer.Filters(filters, bodyText, ScoreSource::BodyFilter);
+      scorer.Filters(filters, filtersPrefilter.get(), bodyText, ScoreSource::BodyFilter);
       const std::size_t links = scorer.Count("<area[^<]+http://", bodyText);
       if (links > 0)
         scorer.Add(static_cast<double>(links) * 0.5f, ScoreSource::ImageMapLinks, links);
-      scorer.BodyTable(BodyRules, options.Prefilter ? &BodyRulesPrefilter() : nullptr, bodyText,
+      scorer.BodyTable(BodyRules, prefilters ? prefilters->Body.get() : nullptr, bodyText,
                        ScoreSource::BodyRules);
-      scorer.BodyTable(TextRules, options.Prefilter ? &TextRulesPrefilter() : nullptr,
+      scorer.BodyTable(TextRules, prefilters ? prefilters->Text.get() : nullptr,
                        StrippedText(bodyText), ScoreSource::TextRules);
     }
   }

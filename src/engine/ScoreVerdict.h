@@ -47,9 +47,12 @@ struct ScoreDetails {
 };
 
 struct ScoreOptions {
-  // Skip body and text rows whose required literals miss the text. The
-  // verdict, score and hits are the same either way; off runs every row.
+  // Skip table rows that cannot match the text (header values, body text).
+  // The verdict, score and hits are the same either way; off runs every
+  // row.
   bool Prefilter = true;
+  // The prefilter may use Hyperscan; off, the required literals alone.
+  bool MultiPattern = true;
 };
 
 inline constexpr double kSpamThreshold = 4.9;

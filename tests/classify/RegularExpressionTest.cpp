@@ -68,6 +68,48 @@ INSTANTIATE_TEST_SUITE_P(
                    "for-youfoo.net4u<1foob2u.x@x.com", true, 4, 29}),
     [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.Name); });
 
+struct SearchFromCase {
+  const char *Name;
+  std::string Pattern;
+  std::string Text;
+  std::size_t From;
+  bool Found;
+  std::size_t Position;  // 1-based, in the whole text
+  std::size_t Length;
+};
+
+void PrintTo(const SearchFromCase &c, std::ostream *out) { *out << c.Name; }
+
+class RegexSearchFrom : public ::testing::TestWithParam<SearchFromCase> {};
+
+// A search from an offset before which no match starts gives what the whole
+// search gives, the text before the offset still read as context.
+TEST_P(RegexSearchFrom, GivesTheWholeSearchesMatch) {
+  const SearchFromCase &c = GetParam();
+  RegularExpression re;
+  re.SetPattern(c.Pattern);
+  re.SetText(c.Text);
+  EXPECT_EQ(re.SearchFrom(c.From), c.Found);
+  EXPECT_EQ(re.MatchPosition(), c.Found ? c.Position : 0u);
+  EXPECT_EQ(re.MatchLength(), c.Found ? c.Length : 0u);
+  EXPECT_EQ(re.Search(), c.Found);
+  EXPECT_EQ(re.MatchPosition(), c.Found ? c.Position : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, RegexSearchFrom,
+    ::testing::Values(
+        SearchFromCase{"FromZero", "cat", "a cat", 0, true, 3, 3},
+        SearchFromCase{"PositionCountsFromTheTextStart", "cat", "a cat", 2, true, 3, 3},
+        SearchFromCase{"WordBoundarySeesTheByteBefore", "\\bcat", "concat cat", 3, true, 8, 3},
+        SearchFromCase{"LookBehindSeesTheTextBefore", "(?<=con)cat", "xconcat", 4, true, 5, 3},
+        SearchFromCase{"CaretSeesTheLineBreakBefore", "^b", "a\nb b", 2, true, 3, 1},
+        SearchFromCase{"CaretNotAfterALetter", "^b", "ab", 1, false, 0, 0},
+        SearchFromCase{"TextStartOnlyAtTheStart", "\\Ab", "ab", 1, false, 0, 0},
+        SearchFromCase{"NoMatchAfterTheOffset", "dog", "a cat", 1, false, 0, 0},
+        SearchFromCase{"OffsetPastTheEnd", "x", "abc", 10, false, 0, 0}),
+    [](const ::testing::TestParamInfo<SearchFromCase> &info) { return std::string(info.param.Name); });
+
 TEST(RegularExpression, TooComplexMatchIsNoMatch) {
   RegularExpression re;
   re.SetPattern("(?:x+x+)+y");

@@ -82,12 +82,15 @@ TEST(LiteralScanner, FindsEveryLiteralThatOccurs) {
 }
 
 // The prefilter may only skip a row that Boost would not find: checked for
-// every row of the four tables on the sample texts.
+// every row of the four tables on the sample texts, with every engine
+// (Hyperscan where it runs, the literals elsewhere) and with the literals
+// alone.
 template <typename Row>
-void ExpectPrefilterSound(const Row *table, const char *name, const std::vector<std::string> &texts) {
+void ExpectPrefilterSound(const Row *table, const char *name, const std::vector<std::string> &texts,
+                          PatternPrefilter::Engines engines) {
   std::vector<std::string> patterns;
   for (std::size_t row = 0; table[row].Pattern; ++row) patterns.emplace_back(table[row].Pattern);
-  const PatternPrefilter prefilter(patterns);
+  const PatternPrefilter prefilter(patterns, engines);
   std::vector<Groups> groups;
   for (const auto &pattern : patterns) groups.push_back(RequiredLiterals(pattern));
   std::size_t skipped = 0, found = 0;
@@ -122,10 +125,13 @@ void ExpectPrefilterSound(const Row *table, const char *name, const std::vector<
 
 TEST(PatternPrefilter, SkipsOnlyRowsThatCannotMatch) {
   const std::vector<std::string> texts = SampleTexts();
-  ExpectPrefilterSound(HeaderRules, "HeaderRules", texts);
-  ExpectPrefilterSound(ExtraHeaderRules, "ExtraHeaderRules", texts);
-  ExpectPrefilterSound(BodyRules, "BodyRules", texts);
-  ExpectPrefilterSound(TextRules, "TextRules", texts);
+  for (auto engines : {PatternPrefilter::Engines::Best, PatternPrefilter::Engines::LiteralsOnly}) {
+    SCOPED_TRACE(engines == PatternPrefilter::Engines::Best ? "every engine" : "literals alone");
+    ExpectPrefilterSound(HeaderRules, "HeaderRules", texts, engines);
+    ExpectPrefilterSound(ExtraHeaderRules, "ExtraHeaderRules", texts, engines);
+    ExpectPrefilterSound(BodyRules, "BodyRules", texts, engines);
+    ExpectPrefilterSound(TextRules, "TextRules", texts, engines);
+  }
 }
 
 TEST(PatternPrefilter, MostBodyRowsHaveLiterals) {
@@ -133,14 +139,15 @@ TEST(PatternPrefilter, MostBodyRowsHaveLiterals) {
   // silently cost the speed it exists for.
   std::vector<std::string> patterns;
   for (std::size_t row = 0; TextRules[row].Pattern; ++row) patterns.emplace_back(TextRules[row].Pattern);
-  const PatternPrefilter prefilter(patterns);
+  const PatternPrefilter prefilter(patterns, PatternPrefilter::Engines::LiteralsOnly);
   std::size_t always = 0;
   for (std::size_t i = 0; i < prefilter.Size(); ++i) always += prefilter.AlwaysRuns(i);
   EXPECT_LT(always * 4, prefilter.Size());
 }
 
 TEST(PatternPrefilter, LooksPastNul) {
-  const PatternPrefilter prefilter({"secret", "plain", "absent"});
+  const PatternPrefilter prefilter({"secret", "plain", "absent"},
+                                   PatternPrefilter::Engines::LiteralsOnly);
   const std::vector<bool> candidates = prefilter.Candidates(std::string("PLAIN\0secret", 12));
   EXPECT_TRUE(candidates[0]);
   EXPECT_TRUE(candidates[1]);

@@ -308,14 +308,22 @@ TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
   }
   ScoreOptions full;
   full.Prefilter = false;
+  // Hyperscan where it runs (else this is the literal prefilter again), and
+  // the literal prefilter that stands in where it does not.
+  ScoreOptions literals;
+  literals.MultiPattern = false;
   std::size_t bodyHits = 0;
   for (std::size_t i = 0; i < messages.size(); ++i) {
-    ScoreDetails fast, slow;
+    ScoreDetails fast, literal, slow;
     const Verdict a = ScoreVerdict(messages[i], {}, kAccount, kRunning, &fast);
+    const Verdict l = ScoreVerdict(messages[i], {}, kAccount, kRunning, &literal, literals);
     const Verdict b = ScoreVerdict(messages[i], {}, kAccount, kRunning, &slow, full);
     EXPECT_EQ(a, b) << "message " << i;
+    EXPECT_EQ(l, b) << "message " << i;
     EXPECT_EQ(fast.Score, slow.Score) << "message " << i;
+    EXPECT_EQ(literal.Score, slow.Score) << "message " << i;
     EXPECT_EQ(HitsOf(fast), HitsOf(slow)) << "message " << i;
+    EXPECT_EQ(HitsOf(literal), HitsOf(slow)) << "message " << i;
     for (const auto &hit : slow.Hits)
       bodyHits += hit.Source == Source::BodyRules || hit.Source == Source::TextRules;
   }
@@ -386,6 +394,36 @@ TEST(ScoreVerdictBodyText, SpamPastTheLimitsIsJudgedLikeTheSameSpamAtTheLimits) 
       EXPECT_TRUE(HitsRow(details, Source::BodyFilter, 0)) << c.What << " past " << past;
     }
   }
+}
+
+TEST(ScoreVerdict, FilterPrefilterGivesTheResultsOfEveryLine) {
+  std::vector<MailMessage> messages;
+  for (const auto &name : ClassifyFixtureNames()) messages.push_back(LoadClassifyFixture(name));
+  for (const auto &text : SampleTexts()) {
+    MailMessage message = PlainMessage({});
+    message.Body = {text};
+    messages.push_back(message);
+  }
+  // Lines that the literals rule out, lines they cannot read, invalid and
+  // empty lines, and the same list changed between messages.
+  const std::vector<std::vector<std::string>> lists = {
+      {"zzqx never", "(", "", "[z-a]", "cheap\\s+watches", "click.{0,20}here", "^\\s*dear"},
+      {"\\d{3}", "remove", "(?:free|gratis) money"},
+      {"zzqx never", "qqzx either"},
+  };
+  ScoreOptions full;
+  full.Prefilter = false;
+  std::size_t filterHits = 0;
+  for (const auto &filters : lists)
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      ScoreDetails fast, slow;
+      EXPECT_EQ(ScoreVerdict(messages[i], filters, kAccount, kRunning, &fast),
+                ScoreVerdict(messages[i], filters, kAccount, kRunning, &slow, full));
+      EXPECT_EQ(HitsOf(fast), HitsOf(slow)) << "message " << i;
+      for (const auto &hit : slow.Hits)
+        filterHits += hit.Source == Source::SubjectFilter || hit.Source == Source::BodyFilter;
+    }
+  EXPECT_GT(filterHits, 10u);
 }
 
 }  // namespace

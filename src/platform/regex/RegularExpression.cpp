@@ -54,20 +54,41 @@ const boost::regex *RegularExpression::Compiled() {
 
 bool RegularExpression::IsValid() { return Compiled() != nullptr; }
 
-bool RegularExpression::Search() {
+bool RegularExpression::Search() { return SearchFrom(0); }
+
+bool RegularExpression::SearchFrom(std::size_t from) {
   MatchPosition_ = 0;
   MatchLength_ = 0;
   const boost::regex *compiled = Compiled();
   if (!compiled) return false;
+  if (from > Text_.size()) from = Text_.size();
   boost::smatch match;
-  try {
-    if (!boost::regex_search(Text_, match, *compiled, boost::match_default)) return false;
-  } catch (const std::runtime_error &) {
-    // Too complex or out of stack: no match for this pattern and text.
-    return false;
+  bool found = false;
+  bool searched = false;
+  if (from > 0) {
+    try {
+      // As a regex_iterator resumes: the whole text as the base, so that
+      // look-behind, "\b", "^" and "\A" read it as they would from its start.
+      found = boost::regex_search(Text_.cbegin() + static_cast<std::ptrdiff_t>(from), Text_.cend(),
+                                  match, *compiled,
+                                  boost::match_default | boost::match_prev_avail, Text_.cbegin());
+      searched = true;
+    } catch (const std::runtime_error &) {
+      // Searched again whole below, so that the outcome is Search()'s.
+    }
   }
-  MatchPosition_ = static_cast<std::size_t>(match.position(static_cast<boost::smatch::size_type>(0))) + 1;
-  MatchLength_ = static_cast<std::size_t>(match.length(static_cast<int>(0)));
+  if (!searched) {
+    try {
+      found = boost::regex_search(Text_.cbegin(), Text_.cend(), match, *compiled,
+                                  boost::match_default);
+    } catch (const std::runtime_error &) {
+      // Too complex or out of stack: no match for this pattern and text.
+      return false;
+    }
+  }
+  if (!found) return false;
+  MatchPosition_ = static_cast<std::size_t>(match[0].first - Text_.cbegin()) + 1;
+  MatchLength_ = static_cast<std::size_t>(match[0].second - match[0].first);
   return true;
 }
 

@@ -48,6 +48,14 @@ class RegularExpression {
   // (1-based) and MatchLength describe the whole match. Both are 0 after a
   // failed search.
   bool Search();
+  // The same search, for a caller that knows no match starts before byte
+  // offset `from`: positions before it are not tried (the text before it is
+  // still seen by look-behind and "\b"), so the outcome and match are
+  // those of Search(). Should Boost give up on the shortened search, the
+  // whole text is searched as by Search(); the one difference left is a
+  // text on which the whole search alone would give up, burning its budget
+  // on the positions skipped here: the match is then found.
+  bool SearchFrom(std::size_t from);
   std::size_t MatchPosition() const { return MatchPosition_; }
   std::size_t MatchLength() const { return MatchLength_; }
 
