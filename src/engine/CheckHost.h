@@ -2,8 +2,9 @@
 // What an account check shows and hands over on the user-interface thread:
 // the check progress dialog's labels and progress bar, the main window's log
 // pane, and the new row of an intercepted message. Every call comes on the
-// user-interface thread (through Dispatcher::Synchronize); the interface
-// implements it with widgets, tests and headless tools with recorders.
+// user-interface thread (through the dispatcher's one queue, in the order
+// the check made them); the interface implements it with widgets, tests
+// and headless tools with recorders.
 
 #include <cstdint>
 #include <string>

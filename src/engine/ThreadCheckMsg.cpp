@@ -81,25 +81,40 @@ std::string ThreadCheckMsg::TimedLine(const std::string &text) {
 }
 
 void ThreadCheckMsg::Log(const std::string &text, qnf::LogColour colour) {
-  LogText = text;
-  LogColour = colour;
-  Synchronize([this] { SyncLog(); });
+  ToHost([host = Context.Host, line = TimedLine(text), colour] { host->AppendLog(line, colour); });
 }
 
-void ThreadCheckMsg::SyncLog() { Context.Host->AppendLog(TimedLine(LogText), LogColour); }
-void ThreadCheckMsg::SyncStatus() { Context.Host->ShowStatus(StatusText); }
-void ThreadCheckMsg::SyncStep() { Context.Host->ShowStep(StepText); }
-void ThreadCheckMsg::SetProgressMax() { Context.Host->SetProgressMax(MessageTotal); }
-void ThreadCheckMsg::StepProgress() { Context.Host->StepProgress(); }
-
 void ThreadCheckMsg::ShowStatus(const std::string &text) {
-  StatusText = text;
-  Synchronize([this] { SyncStatus(); });
+  ToHost([host = Context.Host, text] { host->ShowStatus(text); });
 }
 
 void ThreadCheckMsg::ShowStep(const std::string &text) {
-  StepText = text;
-  Synchronize([this] { SyncStep(); });
+  ToHost([host = Context.Host, text] { host->ShowStep(text); });
+}
+
+void ThreadCheckMsg::SetProgressMax(std::int32_t max) {
+  ToHost([host = Context.Host, max] { host->SetProgressMax(max); });
+}
+
+void ThreadCheckMsg::StepProgress() {
+  ToHost([host = Context.Host] { host->StepProgress(); });
+}
+
+void ThreadCheckMsg::ToHost(std::function<void()> show) {
+  Dispatcher &ui = UiDispatcher();
+  if (ui.OnUiThread())
+    show();
+  else
+    ui.Post(std::move(show));
+}
+
+void ThreadCheckMsg::DrainPosts() noexcept {
+  try {
+    Synchronize([] {});
+  } catch (...) {
+    // A dispatcher that can no longer be reached has dropped what was
+    // queued on it, so nothing posted runs later either.
+  }
 }
 
 std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
@@ -137,6 +152,16 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
 }
 
 void ThreadCheckMsg::Execute() {
+  try {
+    CheckAccount();
+  } catch (...) {
+    DrainPosts();
+    throw;
+  }
+  DrainPosts();
+}
+
+void ThreadCheckMsg::CheckAccount() {
   const std::string description = GetAttributeText(AccountElement, "DESCRIPTION");
   const std::string typeText = GetAttributeText(AccountElement, "SERVER_TYPE");
   std::int32_t serverType = 0;
@@ -189,8 +214,7 @@ void ThreadCheckMsg::Execute() {
   if (total == 0) return;
 
   Log("Analyzing messages...", kBlack);
-  MessageTotal = total;
-  Synchronize([this] { SetProgressMax(); });
+  SetProgressMax(total);
 
   const std::atomic<bool> &terminated = TerminateFlag();
   bool lost = false;
@@ -212,7 +236,7 @@ void ThreadCheckMsg::Execute() {
     // 64 bits, so that the count's largest value cannot wrap the counter.
     for (std::int64_t k = 1; k <= total && !Terminated() && !lost; ++k) {
       const std::string number = std::to_string(k);
-      Synchronize([this] { StepProgress(); });
+      StepProgress();
       Verdict verdict = vdUndecided;
       Message->Clear();
       Connection->Next();

@@ -15,10 +15,12 @@
 //   ... released later: thread.WaitFor(); destroy it.
 //
 // The thread shows everything through CheckHost calls made on the
-// interface thread (Dispatcher::Synchronize) and uses the message store
-// only there; the network and the classification run in the worker. No
-// exception leaves the thread: one that ends Execute ends the account as
-// failed, and FinishCheck still writes "Completed".
+// interface thread: what is only shown (labels, progress, log lines) is
+// posted there, the message store is used there synchronously
+// (Dispatcher::Synchronize) and only there; the network and the
+// classification run in the worker. No exception leaves the thread: one
+// that ends Execute ends the account as failed, and FinishCheck still
+// writes "Completed".
 
 #include <atomic>
 #include <cstdint>
@@ -92,13 +94,22 @@ class ThreadCheckMsg : public WorkerThread {
   std::unique_ptr<LeaveProcess> Gateway;
 
  private:
-  void SyncStatus();
-  void SyncStep();
-  void SyncLog();
-  void SetProgressMax();
+  // The account's check; Execute runs it and then drains the posts.
+  void CheckAccount();
+  void SetProgressMax(std::int32_t max);
   void StepProgress();
   void ShowStatus(const std::string &text);
   void ShowStep(const std::string &text);
+  // What is only shown goes to the host without the worker waiting for it:
+  // posted from the worker (each call carries its own copies), run at once
+  // on the interface thread. Posts and synchronized calls share one queue,
+  // so the host sees everything in the order it was sent.
+  void ToHost(std::function<void()> show);
+  // Waits until every post so far has run on the interface thread. The
+  // worker's last call there is this one (or the terminate notification
+  // after it), so no post outlives the thread's run and reaches a host
+  // already destroyed.
+  void DrainPosts() noexcept;
   // Deletes the spam message k on the server, with its copy written first.
   void DeleteAndStore(std::int64_t k, const std::string &address, std::int32_t &spam);
   // Finishes what an interrupted check left in the store; false (with a red
@@ -112,15 +123,11 @@ class ThreadCheckMsg : public WorkerThread {
   bool EndSession();
 
   CheckContext Context;
-  std::string StatusText;
-  std::string LogText;
-  std::int32_t MessageTotal = 0;
   bool AlreadySeen = false;
   std::vector<std::string> Friends;
   std::vector<std::string> Rejecting;
   std::vector<std::string> Filters;
   std::string AccountAddress;
-  std::string StepText;
   std::mutex ConnectionLock;  // the worker sets Connection while Stop may read it
   TalqDocument GatewayAccount;  // the account as the gateway's connection reads it
   std::unique_ptr<MailConnection> Connection;
@@ -130,7 +137,6 @@ class ThreadCheckMsg : public WorkerThread {
   std::vector<std::string> Unconfirmed;
   std::atomic<bool> Succeeded_{false};
   bool Finished_ = false;
-  qnf::LogColour LogColour;
 };
 
 }  // namespace qnf

@@ -314,6 +314,26 @@ TEST_F(CheckTest, AStopWhileWaitingForTheServerEndsTheLoopWithTheSummary) {
   EXPECT_EQ(box.ContentCalls, 2);  // no further message started
 }
 
+// What is only shown is posted; the thread's run ends only after the
+// interface thread has run all of it, so nothing queued for the host is
+// left behind once the thread is finished, even with no notification that
+// would have waited for the interface thread.
+TEST_F(CheckTest, NothingShownIsLeftQueuedOnceTheThreadHasFinished) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
+                  Mail("a <a@work.example>", "two", "<a2@w>")};
+  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+  FakeCheck thread(context, box);
+  thread.AccountElement = account;
+  thread.Start();
+  ASSERT_TRUE(loop.RunUntil([&] { return thread.Finished(); }, std::chrono::seconds(60)));
+  thread.WaitFor();
+  EXPECT_EQ(loop.ProcessPending(), 0u);
+  ASSERT_FALSE(host.Log.empty());
+  EXPECT_EQ(host.Log.back(), (LogLine{"1 spam, 0 skipped, 0 failed.", kMaroon}));
+  EXPECT_EQ(host.ProgressPosition, 2);
+  EXPECT_EQ(host.Steps.back(), "Analyze message 2");
+}
+
 TEST_F(CheckTest, FinishCheckWaitsForTheEndOfTheBody) {
   qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
   FakeCheck thread(context, box);
