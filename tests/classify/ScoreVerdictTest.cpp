@@ -296,16 +296,21 @@ TEST(ScoreVerdict, SubjectLocalPartPatternEscapesEveryPunctuationByte) {
   EXPECT_EQ(SubjectLocalPartPattern("\xe9"), "^\\s*\\xe9,");
 }
 
-TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
+// The fixture messages, then the sample texts as bodies of a message that
+// no header test pushes near the threshold, so that the body tables run far.
+std::vector<MailMessage> RealShapedMessages() {
   std::vector<MailMessage> messages;
   for (const auto &name : ClassifyFixtureNames()) messages.push_back(LoadClassifyFixture(name));
-  // The sample texts as bodies of a message that no header test pushes near
-  // the threshold, so that the body tables run far.
   for (const auto &text : SampleTexts()) {
     MailMessage message = PlainMessage({});
     message.Body = {text};
     messages.push_back(message);
   }
+  return messages;
+}
+
+TEST(ScoreVerdict, PrefilterGivesTheResultsOfTheFullScan) {
+  const std::vector<MailMessage> messages = RealShapedMessages();
   ScoreOptions full;
   full.Prefilter = false;
   // Hyperscan where it runs (else this is the literal prefilter again), and
@@ -397,13 +402,7 @@ TEST(ScoreVerdictBodyText, SpamPastTheLimitsIsJudgedLikeTheSameSpamAtTheLimits) 
 }
 
 TEST(ScoreVerdict, FilterPrefilterGivesTheResultsOfEveryLine) {
-  std::vector<MailMessage> messages;
-  for (const auto &name : ClassifyFixtureNames()) messages.push_back(LoadClassifyFixture(name));
-  for (const auto &text : SampleTexts()) {
-    MailMessage message = PlainMessage({});
-    message.Body = {text};
-    messages.push_back(message);
-  }
+  const std::vector<MailMessage> messages = RealShapedMessages();
   // Lines that the literals rule out, lines they cannot read, invalid and
   // empty lines, and the same list changed between messages.
   const std::vector<std::vector<std::string>> lists = {
