@@ -129,6 +129,14 @@ std::optional<QString> DecodeWithIconv(std::string_view bytes, const std::string
 
 }  // namespace
 
+std::optional<QString> DecodeValidUtf8(std::string_view bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  // The decoding happens when the result becomes a QString.
+  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (utf8.hasError()) return std::nullopt;
+  return text;
+}
+
 QString DecodeWindows1252(std::string_view bytes) {
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));

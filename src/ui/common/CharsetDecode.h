@@ -21,6 +21,9 @@ namespace qnf {
 // or us-ascii (which says nothing of 8-bit bytes).
 std::optional<QString> DecodeCharset(std::string_view bytes, std::string_view charset);
 
+// `bytes` as UTF-8 when they are valid UTF-8; empty when they are not.
+std::optional<QString> DecodeValidUtf8(std::string_view bytes);
+
 // Windows-1252, with the five unassigned bytes as the C1 controls of the
 // same value, so that every byte gives a character.
 QString DecodeWindows1252(std::string_view bytes);

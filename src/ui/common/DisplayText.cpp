@@ -1,15 +1,11 @@
 #include "ui/common/DisplayText.h"
 
-#include <QStringDecoder>
-
 #include "ui/common/CharsetDecode.h"
 
 namespace qnf {
 
 QString ToDisplay(const std::string &bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  if (!utf8.hasError()) return text;
+  if (std::optional<QString> text = DecodeValidUtf8(bytes)) return *std::move(text);
   return DecodeWindows1252(bytes);
 }
 

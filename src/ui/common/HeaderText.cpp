@@ -1,6 +1,5 @@
 #include "ui/common/HeaderText.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 #include <string_view>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "engine/Mimeb64.h"
 #include "platform/message/AsciiBytes.h"
 #include "platform/message/MimeDecode.h"
+#include "ui/common/CharsetDecode.h"
 #include "ui/common/DisplayText.h"
 
 namespace qnf {
@@ -16,13 +16,6 @@ namespace {
 
 // The mark the message store puts after a text it had to cut.
 constexpr std::string_view kCutMark = "...";
-
-bool IsUtf8(const std::string &bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  // The decoding happens when the result becomes a QString.
-  const QString text = utf8.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  return !utf8.hasError();
-}
 
 // Header lines are ASCII but for their 8-bit bytes, so a charset that
 // reads ASCII otherwise (UTF-16, UTF-7, ...) was never meant for them.
@@ -83,7 +76,10 @@ QString CommonPrefix(const QString &a, const QString &b) {
 }  // namespace
 
 QString RawHeaderToDisplay(const std::string &bytes, const std::string &messageCharset) {
-  if (IsUtf8(bytes) || !ReadsAsciiAsAscii(messageCharset)) return ToDisplay(bytes);
+  // Valid UTF-8 first: it is the common case, and the probe of the
+  // message's charset costs a conversion of its own.
+  if (std::optional<QString> text = DecodeValidUtf8(bytes)) return *std::move(text);
+  if (!ReadsAsciiAsAscii(messageCharset)) return DecodeWindows1252(bytes);
   return ToDisplay(bytes, messageCharset);
 }
 
