@@ -49,11 +49,12 @@ enum class ConfigLoadState {
   FirstRun,  // there was no file: the first-run document was made and saved
   SetAside,  // nothing of the file could be used; it was kept as SetAsidePath
              // and the first-run document was made and saved
-  Recovered, // the file was damaged: cut short, not parsing past some point,
-             // holding a byte that ends its text early, or holding values
-             // that cannot be written back. What could be read is loaded
-             // (every element read whole is kept) and saved; the file as it
-             // was is kept as SetAsidePath
+  Recovered, // what was loaded differs from the file: it was damaged (cut
+             // short, not parsing somewhere, holding a zero byte), or held
+             // elements out of their place (an account inside OPTIONS, say),
+             // or values that cannot be written back. What could be read is
+             // loaded (every element read whole is kept, in its place) and
+             // saved; the file as it was is kept as SetAsidePath
   Unusable,  // the file could not be used nor set aside (or there is no
              // data folder): a usable document (the first-run one, or what
              // could be read) is in memory only and nothing was saved, so
@@ -68,8 +69,9 @@ struct ConfigLoadStatus {
   std::string SaveError;     // ... and why not
   bool Kept = false;         // Unusable: the document holds what could be read of the file
   // Things the user should hear about, one each: a password that could not
-  // be decrypted and now reads as empty, a value left out because it could
-  // not be written back (which account, which attribute, why).
+  // be decrypted and now reads as empty, an element moved back into its
+  // place, a value left out because it could not be written back (which
+  // account, which attribute, why).
   std::vector<std::string> Notices;
 
   // A text for the interface to show; empty when there is nothing to say.
@@ -82,15 +84,16 @@ struct ConfigSaveStatus {
   explicit operator bool() const { return Ok; }
 };
 
-// Releases a document already held, then reads DataFolder/qnfConf.dat.
-// Without a file it makes the first-run document (QNF_CONFIGURATION with
-// VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument
-// and ConfigRoot always hold a usable document with a QNF_CONFIGURATION
-// element, whatever the file held; the status says what happened. A file
-// that was not used as it stood is kept byte for byte under a new name
-// before anything replaces it, once for the same content however often it
-// is met; a file loaded as it stood is not written. Protected passwords are
-// turned back into plain ones.
+// Releases a document already held, then reads DataFolder/qnfConf.dat
+// (see ConfigReader.h). Without a file it makes the first-run document
+// (QNF_CONFIGURATION with VENDOR, then the default OPTIONS) and saves it.
+// Afterwards ConfigDocument and ConfigRoot always hold a usable document
+// with a QNF_CONFIGURATION element, whatever the file held; the status says
+// what happened. A file whose document, as loaded, differs from it in any
+// way is kept byte for byte under a new name before anything replaces it,
+// once for the same content however often it is met; a file loaded as it
+// stood is not written. Protected passwords are turned back into plain
+// ones.
 ConfigLoadStatus LoadConfiguration(Configuration &config);
 
 // Writes the document, formatted and scrambled, passwords protected, to a

@@ -142,6 +142,11 @@ bool IsPasswordName(const char *name) {
   return true;
 }
 
+bool StorableElementName(const char *name) {
+  std::string why;
+  return StorableName(name, true, why);
+}
+
 std::string ElementLabel(const TalqElement *element) {
   if (!element) return "the document";
   if (!element->pParent) return "the document";
