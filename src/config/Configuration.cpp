@@ -46,8 +46,10 @@ void FirstRun(Configuration &config, ConfigLoadStatus &status) {
   status.SaveError = saved.Reason;
 }
 
-void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
+// Whether a password had to be changed from what the file holds.
+bool UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
   PasswordVault vault(config.SettingsFolder);
+  bool changed = false;
   auto visit = [&](TalqElement *element, TalqAttribute *attribute) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string stored = TalqUnquote(attribute->lpszValue);
@@ -60,13 +62,21 @@ void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
     if (vault.Unprotect(stored, plain, error)) {
       SetValue(attribute, TalqQuote(plain));
     } else {
-      SetValue(attribute, TalqQuote(""));
-      status.Notices.push_back("The password of " + ElementLabel(element) +
-                               " could not be decrypted (" + error + "); enter it again.");
+      // Kept as it stood, so that the right key, put back, still opens it.
+      // A value that the file cannot carry again (a control character, a
+      // double quote) is no protected form any key opens: its prefix alone
+      // is kept, which still says that the password must be entered again.
+      const std::string kept = StorableQuotedValue(stored) ? stored : std::string(PasswordVault::kPrefix);
+      if (kept != stored) changed = true;
+      SetValue(attribute, TalqQuote(kept));
+      config.SealedPasswords.insert(kept);
+      status.Notices.push_back("The password of " + ElementLabel(element) + " could not be decrypted (" + error +
+                               "); it is kept as it was, and must be entered again before it can be used.");
     }
     return true;
   };
   ForEachAttribute(config.ConfigDocument, visit);
+  return changed;
 }
 
 }  // namespace
@@ -77,6 +87,7 @@ void Configuration::Reset() {
   if (ConfigDocument) TalqFreeElement(ConfigDocument);
   ConfigDocument = nullptr;
   ConfigRoot = nullptr;
+  SealedPasswords.clear();
 }
 
 std::string Configuration::FilePath() const {
@@ -227,7 +238,8 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
     config.ConfigDocument = reading.Document.release();
     config.ConfigRoot = reading.ConfigRoot;
     if (LeaveOutUnstorable(config, status)) Join(status.Reason, "it holds what cannot be written back");
-    UnprotectPasswords(config, status);
+    if (UnprotectPasswords(config, status))
+      Join(status.Reason, "it holds a protected password that cannot be written back");
     if (status.Reason.empty()) return status;
   }
 
@@ -279,6 +291,7 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string plain = TalqUnquote(attribute->lpszValue);
     if (plain.empty()) return true;  // nothing secret in an empty password
+    if (config.SealedPasswords.count(plain)) return true;  // protected already, as it stood
     std::string sealed, error;
     if (!vault.Protect(plain, sealed, error)) {
       status.Reason = "passwords cannot be protected: " + error;

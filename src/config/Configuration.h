@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct Configuration {
   TalqElement *ConfigRoot = nullptr;      // its QNF_CONFIGURATION element
   std::string DataFolder;      // holds qnfConf.dat
   std::string SettingsFolder;  // holds the password key file
+  // PASSWORD values (as GetAttributeText gives them) that stood in the file
+  // in the protected form and could not be decrypted at load. The document
+  // keeps each as it stood, and SaveConfiguration writes it back so, until
+  // a new password replaces it (see SealedPassword.h).
+  std::set<std::string> SealedPasswords;
 
   Configuration() = default;
   Configuration(std::string dataFolder, std::string settingsFolder)
@@ -38,7 +44,8 @@ struct Configuration {
   Configuration(const Configuration &) = delete;
   Configuration &operator=(const Configuration &) = delete;
 
-  // Releases the document (ConfigDocument and ConfigRoot become null).
+  // Releases the document (ConfigDocument and ConfigRoot become null, and
+  // SealedPasswords empty).
   void Reset();
   // DataFolder/qnfConf.dat; empty while DataFolder is empty.
   std::string FilePath() const;
@@ -69,9 +76,9 @@ struct ConfigLoadStatus {
   std::string SaveError;     // ... and why not
   bool Kept = false;         // Unusable: the document holds what could be read of the file
   // Things the user should hear about, one each: a password that could not
-  // be decrypted and now reads as empty, an element moved back into its
-  // place, a value left out because it could not be written back (which
-  // account, which attribute, why).
+  // be decrypted (kept as it stood, to be entered again), an element moved
+  // back into its place, a value left out because it could not be written
+  // back (which account, which attribute, why).
   std::vector<std::string> Notices;
 
   // A text for the interface to show; empty when there is nothing to say.
@@ -93,12 +100,13 @@ struct ConfigSaveStatus {
 // way is kept byte for byte under a new name before anything replaces it,
 // once for the same content however often it is met; a file loaded as it
 // stood is not written. Protected passwords are turned back into plain
-// ones.
+// ones; one that cannot be is kept as it stood (SealedPasswords), with a
+// notice. The key file is only ever read here.
 ConfigLoadStatus LoadConfiguration(Configuration &config);
 
-// Writes the document, formatted and scrambled, passwords protected, to a
-// temporary file in DataFolder and renames it over qnfConf.dat, so a failed
-// save leaves the old file whole. Refuses (and writes nothing), naming the
+// Writes the document, formatted and scrambled, passwords protected (those
+// of SealedPasswords as they stand), to a temporary file in DataFolder and
+// renames it over qnfConf.dat, so a failed save leaves the old file whole. Refuses (and writes nothing), naming the
 // element and attribute, when a name, value or text would not read back as
 // it is (a value holding a double quote other than its surrounding pair or
 // a control character, an unquoted value ending in "/", a name the parser

@@ -142,6 +142,11 @@ bool IsPasswordName(const char *name) {
   return true;
 }
 
+bool StorableQuotedValue(const std::string &text) {
+  std::string why;
+  return StorableValue(TalqQuote(text).c_str(), why);
+}
+
 bool StorableElementName(const char *name) {
   std::string why;
   return StorableName(name, true, why);
