@@ -78,51 +78,45 @@ enum class TagState { ExpectName, HoldName, ExpectValue };
 
 int ReadTag(TalqParseState *pState, TalqElement *pEntry);
 
-// What a quoted token of a salvaging read took in of an element's start
-// tag, as read from a "<" inside the token: the end of a start tag that reads
-// whole and opens one of its values with the token's own closing quote (0
-// when there is none; the token lost its closing quote when the tag holding
-// it ends there too); and whether a start tag that reads whole ends inside
-// the token but holds a double quote (an apostrophe-quoted stretch that took
-// in a start tag as the program writes one: no value the file can carry
-// holds a double quote). A "<" in a sound value ("<Work>", "a<b",
-// "<a b='c'>") gives neither.
-struct Swallowed {
-  int32_t nStraddlingEnd = 0;
-  bool bInside = false;
-};
-
-Swallowed SwallowedTag(TalqParseState *pState, const TalqToken &token) {
-  Swallowed swallowed;
-  if (!pState->bSalvage || token.nLength < 3) return swallowed;
+// In a salvaging read: whether the quoted token took in an element's start
+// tag, that is whether a "<" inside it begins a start tag that reads whole
+// and either opens one of its values with the token's own closing quote (the
+// token lost its closing quote), or, in an apostrophe-quoted token, holds a
+// double quote (the stretch took in a start tag as the program writes one;
+// no value the file can carry holds a double quote). A "<" in a sound value
+// ("<Work>", "a<b", "<a b='c'>") does neither; a value that does the first
+// ends in "=", which no value the configuration stores does.
+bool TakesInATag(TalqParseState *pState, const TalqToken &token) {
+  if (!pState->bSalvage || token.nLength < 3) return false;
   const char *lpszClose = token.lpszStart + token.nLength - 1;
+  const bool bApostrophes = token.lpszStart[0] == '\'';
   for (const char *p = token.lpszStart + 1; p < lpszClose; ++p) {
     p = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(lpszClose - p)));
     if (!p || pState->nRescanBudget <= 0) break;
+    const int32_t nAt = static_cast<int32_t>(p - pState->lpszInput);
     TalqParseState scan{};
     scan.lpszInput = pState->lpszInput;
-    scan.nPosition = static_cast<int32_t>(p - pState->lpszInput) + 1;
+    scan.nPosition = nAt + 1;
     scan.pDelimiters = pState->pDelimiters;
     TalqToken name = TalqNextToken(&scan);
     if (name.nKind != TalqTokWord || name.lpszStart + name.nLength > lpszClose) continue;
     const int32_t nAfterName = scan.nPosition;
-    bool bStraddles = false, bInside = false;
+    // Up to the closing quote: does it open a value?
+    bool bStraddles = false;
     int32_t nPrevious = TalqTokWord;
     for (;;) {
       TalqToken next = TalqNextToken(&scan);
-      if (next.nKind == TalqTokEnd || next.lpszStart > lpszClose) break;
+      if (next.nKind == TalqTokEnd || next.lpszStart > lpszClose || next.nKind == TalqTokClose ||
+          next.nKind == TalqTokShortClose)
+        break;
       if (next.lpszStart == lpszClose) {
         bStraddles = next.nKind == TalqTokQuoted && nPrevious == TalqTokEquals;
         break;
       }
-      if (next.nKind == TalqTokClose || next.nKind == TalqTokShortClose) {
-        bInside = std::memchr(p, '"', static_cast<size_t>(next.lpszStart - p)) != nullptr;
-        break;
-      }
       nPrevious = next.nKind;
     }
-    pState->nRescanBudget -= scan.nPosition - static_cast<int32_t>(p - pState->lpszInput);
-    if (!bStraddles && !bInside) continue;
+    pState->nRescanBudget -= scan.nPosition - nAt;
+    if (!bStraddles && !bApostrophes) continue;
     scan.nPosition = nAfterName;
     scan.nError = TalqOk;
     TalqElement scratch;
@@ -131,11 +125,9 @@ Swallowed SwallowedTag(TalqParseState *pState, const TalqToken &token) {
     TalqClearElement(&scratch);
     pState->nRescanBudget -= scan.nPosition - nAfterName;
     if (nTag == 0 || scan.nError != TalqOk) continue;
-    if (bInside) swallowed.bInside = true;
-    if (bStraddles) swallowed.nStraddlingEnd = scan.nPosition;
-    return swallowed;
+    if (bStraddles || std::memchr(p, '"', static_cast<size_t>(scan.nPosition - nAt))) return true;
   }
-  return swallowed;
+  return false;
 }
 
 // Reads the attributes of a start tag. Returns 1 when the element ended
@@ -143,14 +135,6 @@ Swallowed SwallowedTag(TalqParseState *pState, const TalqToken &token) {
 int ReadTag(TalqParseState *pState, TalqElement *pEntry) {
   TagState state = TagState::ExpectName;
   TalqToken name{};
-  // Where a start tag that a value took in ends: should this one end there
-  // too, the value lost its closing quote and this tag is the other one's.
-  int32_t nSwallowedEnd = 0;
-  auto ended = [&](int nResult) {
-    if (nSwallowedEnd == 0 || nSwallowedEnd != pState->nPosition) return nResult;
-    pState->nError = TalqErrSwallowed;
-    return 0;
-  };
   for (;;) {
     TalqToken token = TalqNextToken(pState);
     if (token.nKind == TalqTokEnd) return 0;
@@ -161,8 +145,8 @@ int ReadTag(TalqParseState *pState, TalqElement *pEntry) {
           state = TagState::HoldName;
           continue;
         }
-        if (token.nKind == TalqTokClose) return ended(2);
-        if (token.nKind == TalqTokShortClose) return ended(1);
+        if (token.nKind == TalqTokClose) return 2;
+        if (token.nKind == TalqTokShortClose) return 1;
         break;
       case TagState::HoldName:
         if (token.nKind == TalqTokWord) {
@@ -177,17 +161,13 @@ int ReadTag(TalqParseState *pState, TalqElement *pEntry) {
         if (token.nKind == TalqTokClose || token.nKind == TalqTokShortClose) {
           int32_t nLength = StripQuestionMark(pEntry, name);
           if (nLength > 0) TalqAdoptAttribute(pEntry, CopyToken(name, nLength), nullptr, nGrowBy);
-          return ended(token.nKind == TalqTokClose ? 2 : 1);
+          return token.nKind == TalqTokClose ? 2 : 1;
         }
         break;
       case TagState::ExpectValue:
-        if (token.nKind == TalqTokQuoted) {
-          const Swallowed swallowed = SwallowedTag(pState, token);
-          if (swallowed.bInside) {
-            pState->nError = TalqErrSwallowed;
-            return 0;
-          }
-          if (swallowed.nStraddlingEnd) nSwallowedEnd = swallowed.nStraddlingEnd;
+        if (token.nKind == TalqTokQuoted && TakesInATag(pState, token)) {
+          pState->nError = TalqErrSwallowed;
+          return 0;
         }
         if (token.nKind == TalqTokWord || token.nKind == TalqTokQuoted) {
           int32_t nLength = StripQuestionMark(pEntry, token);
@@ -240,9 +220,7 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
         return 0;
       case TalqTokQuoted:
         if (!lpszRun) lpszRun = token.lpszStart;
-        // (A start tag that straddles its closing quote makes its ">" or
-        // "/>" stand outside a tag here, which is damage in any case.)
-        if (SwallowedTag(pState, token).bInside) {
+        if (TakesInATag(pState, token)) {
           pState->nError = TalqErrSwallowed;
           const char *lpszFrom = lpszRun;
           lpszRun = nullptr;

@@ -226,6 +226,11 @@ const EditedCase kEditedCases[] = {
      "The value of ADDRESS of EMAIL_ACCOUNT \"A\" is not quoted and would not read back", "ADDRESS"},
     {"NameEndingInSlash", "DESCRIPTION=\"A\" X/ ",
      "The attribute name \"X/\" of EMAIL_ACCOUNT \"A\" would not read back", "X/"},
+    // Read past damage, it would begin a start tag taking in what follows.
+    {"ValueEndingLikeAStartTag", "DESCRIPTION=\"A\" ADDRESS=\"<x y= \"",
+     "The value of ADDRESS of EMAIL_ACCOUNT \"A\" would not read back", "ADDRESS"},
+    {"OpenerBetweenApostrophes", "DESCRIPTION=\"A\" ADDRESS='<x>'",
+     "The value of ADDRESS of EMAIL_ACCOUNT \"A\" would not read back", "ADDRESS"},
 };
 
 class EditedValue : public testing::TestWithParam<EditedCase> {};

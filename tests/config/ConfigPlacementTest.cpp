@@ -75,7 +75,7 @@ const PlacementCase kPlacementCases[] = {
     // 2. Damage that does not parse: reading goes on after it.
     {"StrayCloseBeforeAnAccount", Scrambled(Text({kRoot, "\t>\n", kA, kEnd})), kRecovered, "error 7 at line 2", "A",
      "", nullptr, nullptr, nullptr},
-    {"StrayQuoteBeforeAnAccount", Scrambled(Text({kRoot, "\t\"\n", kA, kEnd})), kRecovered, "error 7 at line 3", "A",
+    {"StrayQuoteBeforeAnAccount", Scrambled(Text({kRoot, "\t\"\n", kA, kEnd})), kRecovered, "error 11 at line 3", "A",
      "", nullptr, nullptr, nullptr},
     {"StrayQuoteAfterTheOptions",
      Scrambled(Text({kRoot, "\t<OPTIONS EMAIL_CLIENT=\"c\"/>'\n", kA, kB, kEnd})), kRecovered, "error 5", "A B", "",

@@ -29,10 +29,10 @@ const SalvageCase kSalvageCases[] = {
     {"ElementLeftOpen", "<R><A><B/></R>", "R(A(B()))", 0, TalqOk, true},
     {"SoundValuesHoldingAnOpener", "<R><A x=\"<b>\" y=\"a<c\" z=\"<d e\" w='<e f=g>' v=\"<f g='h'>\"/></R>",
      "R(A(@x=\"<b>\" @y=\"a<c\" @z=\"<d e\" @w='<e f=g>' @v=\"<f g='h'>\"))", 0, TalqOk, true},
-    // A value ending in what begins a start tag is no lost quote: its own
-    // tag ends first.
-    {"SoundValueEndingLikeATag", "<R><A v=\"<? y=\"/><B z=\"1\"/></R>", "R(A(@v=\"<? y=\") B(@z=\"1\"))", 0,
-     TalqOk, true},
+    // A value that ends like the start of a tag takes in what follows; no
+    // value the configuration stores does.
+    {"ValueEndingLikeTheStartOfATag", "<R><A v=\"<? y=\"/><B z=\"1\"/></R>", "R(B(@z=\"1\"))", 2, TalqErrSwallowed,
+     false},
     // Processing instructions hold nothing and are kept as they stand.
     {"LeadingDeclaration", "<?xml version=\"1.0\"?>\n<R/>\n", "V'<?|xml version=\"1.0\"|?>' R()", 0, TalqOk, true},
     {"InstructionInside", "<R><?pi a?><A/></R>", "R(V'<?|pi a|?>' A())", 0, TalqOk, true},
@@ -40,7 +40,10 @@ const SalvageCase kSalvageCases[] = {
     {"StrayClose", "<R><A/>><B/></R>", "R(A() B())", 1, TalqErrToken, false},
     {"StrayShortClose", "<R><A/> x /><B/></R>", "R(A() B())", 1, TalqErrToken, false},
     {"StrayQuote", "<R><A/>\"<B/></R>", "R(A() B())", 1, TalqErrQuote, false},
-    {"StrayQuoteBeforeAnElement", "<R><A/>\"<B x=\"1\"/><C/></R>", "R(A() B(@x=\"1\") C())", 1, TalqErrToken, false},
+    {"StrayQuoteBeforeAnElement", "<R><A/>\"<B x=\"1\"/><C/></R>", "R(A() B(@x=\"1\") C())", 1, TalqErrSwallowed,
+     false},
+    {"StrayQuoteBeforeAnElementWithAnOpenerInAValue", "<R>\"<B x=\"<c\"/><D/></R>", "R(B(@x=\"<c\") D())", 1,
+     TalqErrSwallowed, false},
     {"ZeroByteBetweenElements", "<R><A/>\0<B/></R>"s, "R(A() B())", 1, TalqErrZeroByte, false},
     {"ZeroByteInText", "<R>text\0more<B/></R>"s, "R(B())", 1, TalqErrZeroByte, false},
     {"OpenerWithoutName", "<R><A/>< <B/></R>", "R(A() B())", 1, TalqErrTagName, false},
@@ -60,7 +63,10 @@ const SalvageCase kSalvageCases[] = {
     {"LostQuoteOfTheTopElement", "<R v=\"1>\n<B y=\"2\"/></R>", "B(@y=\"2\")", 2, TalqErrSwallowed, false},
     {"ApostrophesAroundAStartTag", "<R><X v='<A y=\"1\"/>'/><C/></R>", "R(A(@y=\"1\") C())", 2, TalqErrSwallowed,
      false},
-    {"LostQuoteInText", "<R>\"a <B y=\"2\" z='>'/><C/></R>", "R(B(@y=\"2\" @z='>') C())", 1, TalqErrToken, false},
+    {"ApostrophesAroundPartOfAStartTag", "<R><X v='<A y=\"1\" z=\"b'c\"/><D/></R>", "R(A(@y=\"1\" @z=\"b'c\") D())",
+     1, TalqErrSwallowed, false},
+    {"LostQuoteInText", "<R>\"a <B y=\"2\" z='>'/><C/></R>", "R(B(@y=\"2\" @z='>') C())", 1, TalqErrSwallowed,
+     false},
 };
 
 class SalvageTable : public testing::TestWithParam<SalvageCase> {};
