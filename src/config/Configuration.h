@@ -58,6 +58,8 @@ enum class ConfigLoadState {
              // data folder): a usable document (the first-run one, or what
              // could be read) is in memory only and nothing was saved, so
              // the file stays as it is until the next save replaces it
+  InUse,     // another process works in the data folder (DataFolderLock):
+             // nothing was read or written and there is no document
 };
 
 struct ConfigLoadStatus {
@@ -86,7 +88,9 @@ struct ConfigSaveStatus {
 // Without a file it makes the first-run document (QNF_CONFIGURATION with
 // VENDOR, then the default OPTIONS) and saves it. Afterwards ConfigDocument
 // and ConfigRoot always hold a usable document with a QNF_CONFIGURATION
-// element, whatever the file held; the status says what happened. A file
+// element, whatever the file held, except when the data folder is in use by
+// another process (InUse: no document, nothing touched); the status says
+// what happened. The folder's lock is held while the file is read. A file
 // that was not used as it stood is kept byte for byte under a new name
 // before anything replaces it, once for the same content however often it
 // is met; a file loaded as it stood is not written. Protected passwords are
@@ -101,7 +105,8 @@ ConfigLoadStatus LoadConfiguration(Configuration &config);
 // a control character, an unquoted value ending in "/", a name the parser
 // would read otherwise), and refuses whenever the text written would not
 // load back whole as the same document; also when the key file cannot be
-// used, or when the document has no QNF_CONFIGURATION element.
+// used, or when the document has no QNF_CONFIGURATION element, or when the
+// data folder is in use by another process (DataFolderLock).
 ConfigSaveStatus SaveConfiguration(const Configuration &config);
 
 // Combines every byte up to the terminating zero with kScrambleByte, in

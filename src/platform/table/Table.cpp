@@ -159,6 +159,11 @@ void Table::SetTableName(const std::string &name) {
 sqlite3 *Table::Database() {
   if (db_) return db_;
   if (folder_.empty()) throw TableError(Fail("no database folder is set"));
+  // Another process working in the folder refuses the opening; a lock that
+  // cannot be had for another reason (a folder that cannot be written)
+  // leaves the opening to succeed or fail on its own.
+  DataFolderLock lock = DataFolderLock::Take(folder_);
+  if (lock.InUse()) throw TableError(Fail(lock.Reason()));
   sqlite3 *db = nullptr;
   const std::string path = DatabasePath();
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -169,6 +174,7 @@ sqlite3 *Table::Database() {
     throw TableError(Fail("cannot open the database " + path + ": " + reason));
   }
   db_ = db;
+  folderLock_ = std::move(lock);
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, lockWaitMs_);
   try {
@@ -197,6 +203,7 @@ void Table::CloseDatabase() noexcept {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  folderLock_.Release();
 }
 
 Table::Statement Table::Prepare(const std::string &sql) {

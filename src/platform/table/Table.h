@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/os/DataFolderLock.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -59,8 +61,10 @@ class Table {
   Table(const Table &) = delete;
   Table &operator=(const Table &) = delete;
 
-  // The folder holding the database file. Changing it closes the table and
-  // the database.
+  // The folder holding the database file, a data folder: while the database
+  // is open the object holds the folder's lock (DataFolderLock), and opening
+  // it throws when another process holds that lock. Changing the folder
+  // closes the table and the database.
   void SetDatabaseFolder(const std::string &folder);
   const std::string &DatabaseFolder() const { return folder_; }
   std::string DatabasePath() const;
@@ -146,6 +150,7 @@ class Table {
   std::string indexName_;
   std::string indexField_;
   sqlite3 *db_ = nullptr;
+  DataFolderLock folderLock_;  // held while db_ is open
   struct CachedStatement {
     sqlite3_stmt *stmt = nullptr;
     bool inUse = false;
