@@ -4,10 +4,10 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "ui/common/GridDelegate.h"
 #include "ui/messages/StoreDate.h"
 
 namespace qnf {
@@ -19,19 +19,6 @@ constexpr int kDateColumn = 2;
 const int kWidths[kColumns] = {120, 220, 90, 60};
 const int kMinimums[kColumns] = {50, 150, 70, 50};
 
-// The width a cell of `list` needs to show `text` whole: what the list's
-// delegate asks of the style for it.
-int CellWidthFor(const QTreeWidget *list, const QString &text) {
-  QStyleOptionViewItem option;
-  option.initFrom(list);
-  option.font = list->font();
-  option.fontMetrics = list->fontMetrics();
-  option.features = QStyleOptionViewItem::HasDisplay;
-  option.text = text;
-  option.textElideMode = Qt::ElideNone;
-  return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
-}
-
 // The widest text the date column can hold: every month's name (short
 // formats may spell it out), a two-digit day, and a time in the morning
 // and in the afternoon (for formats with AM and PM).
@@ -41,7 +28,7 @@ int WidestDateWidth(const QTreeWidget *list) {
   for (int month = 1; month <= 12; ++month) {
     const double day = static_cast<double>(epoch.daysTo(QDate(2024, month, 28)));
     for (int seconds : {10 * 3600 + 58 * 60 + 58, 23 * 3600 + 58 * 60 + 58})
-      widest = std::max(widest, CellWidthFor(list, StoreDateText(day + seconds / 86400.0)));
+      widest = std::max(widest, GridDelegate::CellWidth(list, StoreDateText(day + seconds / 86400.0)));
   }
   return widest;
 }
