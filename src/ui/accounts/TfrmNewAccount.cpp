@@ -159,7 +159,14 @@ void TfrmNewAccount::BuildForm() {
     typeRow->addWidget(cbxServerType);
     typeRow->addWidget(new QLabel(QStringLiteral("Server."), TabSheet3));
     typeRow->addStretch(1);
-    // The two panels share one place; at most one of them is visible.
+    // The two panels share one place; at most one of them is visible. The
+    // place keeps its size with both hidden (Hotmail/MSN), so the
+    // server-type row above it never moves under the pointer that chose.
+    for (QWidget *panel : {pnlServerInfo, pnlMAPIInfo}) {
+      QSizePolicy policy = panel->sizePolicy();
+      policy.setRetainSizeWhenHidden(true);
+      panel->setSizePolicy(policy);
+    }
     auto *panels = new QGridLayout;
     panels->addWidget(pnlServerInfo, 0, 0);
     panels->addWidget(pnlMAPIInfo, 0, 0);
@@ -240,6 +247,8 @@ void TfrmNewAccount::BuildForm() {
 
 void TfrmNewAccount::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  // Showing the window clears what the first page's focus set.
+  setAttribute(Qt::WA_KeyboardFocusChange);
   if (centred_) return;
   centred_ = true;
   CentreOnScreen(this);
@@ -269,18 +278,27 @@ void TfrmNewAccount::ShowNextButton() {
   btnNext->show();
 }
 
+void TfrmNewAccount::FocusPageControl(QWidget *control) {
+  // A page is filled from the keyboard, so its control shows the focus
+  // mark also when the wizard was opened or the page reached with the
+  // mouse; styles draw the mark only once the window has seen keyboard
+  // navigation.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  control->setFocus();
+}
+
 void TfrmNewAccount::TabSheet1Show() {
   lblTitle->setText(QStringLiteral("Description"));
   btnBack->setEnabled(false);
   ShowNextButton();
-  edtDescription->setFocus();
+  FocusPageControl(edtDescription);
 }
 
 void TfrmNewAccount::TabSheet2Show() {
   lblTitle->setText(QStringLiteral("Internet E-mail Address"));
   btnBack->setEnabled(true);
   ShowNextButton();
-  edtEmailAddress->setFocus();
+  FocusPageControl(edtEmailAddress);
 }
 
 void TfrmNewAccount::TabSheet3Show() {
@@ -288,7 +306,7 @@ void TfrmNewAccount::TabSheet3Show() {
   btnBack->setEnabled(true);
   ShowNextButton();
   ShowServerTypePanel();
-  cbxServerType->setFocus();
+  FocusPageControl(cbxServerType);
 }
 
 void TfrmNewAccount::TabSheet4Show() {
@@ -298,10 +316,7 @@ void TfrmNewAccount::TabSheet4Show() {
   lblAccount->setEnabled(!mapi);
   edtAccount->setEnabled(!mapi);
   ShowNextButton();
-  if (mapi)
-    edtPassword->setFocus();
-  else
-    edtAccount->setFocus();
+  FocusPageControl(mapi ? edtPassword : edtAccount);
 }
 
 void TfrmNewAccount::TabSheet5Show() {
@@ -309,7 +324,7 @@ void TfrmNewAccount::TabSheet5Show() {
   btnNext->hide();
   btnFinish->show();
   btnFinish->setDefault(true);
-  btnFinish->setFocus();
+  FocusPageControl(btnFinish);
 }
 
 // ------------------------------------------------------------ server type

@@ -88,6 +88,8 @@ class TfrmNewAccount : public QDialog {
   void PageShown(int page);
   void ShowServerTypePanel();
   void ShowNextButton();
+  // Gives the page's first control the focus, with its focus mark shown.
+  void FocusPageControl(QWidget *control);
   // The page checks; false after the complaint.
   bool ValidatePage(int page);
   // Trims the field's text, writes it back when it changed, returns it.

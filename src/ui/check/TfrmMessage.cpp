@@ -14,6 +14,7 @@
 
 #include "ui/common/Artwork.h"
 #include "ui/common/DisplayText.h"
+#include "ui/common/GridDelegate.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/Resources.h"
 #include "ui/main/TfrmMain.h"
@@ -81,6 +82,7 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? par
   listAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
   listAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listAccounts->setIconSize(QSize(16, 16));
+  listAccounts->setItemDelegate(new GridDelegate(listAccounts));
 
   auto *top = new QHBoxLayout;
   top->addWidget(aniChecking);

@@ -734,8 +734,11 @@ void TfrmMain::btnMailClientClick() {
   if (AskConfirm(QStringLiteral("You have not specified a mail client,specify it now?"))) btnOptionsClick();
 }
 
-void TfrmMain::btnOptionsClick() {
+void TfrmMain::btnOptionsClick() { OpenOptions(OptionsPage::General); }
+
+void TfrmMain::OpenOptions(OptionsPage page) {
   TfrmOptions dialog(*this, this);
+  dialog.OpenOnPage(page);
   dialog.exec();
 }
 

@@ -12,6 +12,7 @@
 #include "engine/CheckHost.h"
 #include "engine/MessageStore.h"
 #include "ui/main/ConfigurationHost.h"
+#include "ui/options/OptionsPage.h"
 
 class QAction;
 class QFileDialog;
@@ -80,6 +81,10 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
 
   // The message list's row of an identifier as item data holds it.
   static QByteArray RowId(const std::string &id);
+
+  // Opens the options dialog modally on `page`; btnOptionsClick opens it on
+  // its first page.
+  void OpenOptions(OptionsPage page);
 
   // ---- intercepted-message commands
   // The strID of the row selected in listMessages, or "" after the notice

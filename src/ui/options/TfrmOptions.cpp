@@ -292,7 +292,23 @@ void TfrmOptions::LoadOptions() {
     }
   }
   ApplyEnablingRules();
-  pgcMain->setCurrentIndex(0);
+  pgcMain->setCurrentWidget(PageWidget(OpeningPage_));
+}
+
+QWidget *TfrmOptions::PageWidget(OptionsPage page) const {
+  switch (page) {
+    case OptionsPage::Message: return tab2;
+    case OptionsPage::Smtp: return TabSheet3;
+    case OptionsPage::Filtering: return TabSheet1;
+    case OptionsPage::General: break;
+  }
+  return tab1;
+}
+
+OptionsPage TfrmOptions::CurrentPage() const {
+  for (OptionsPage page : {OptionsPage::Message, OptionsPage::Smtp, OptionsPage::Filtering})
+    if (pgcMain->currentWidget() == PageWidget(page)) return page;
+  return OptionsPage::General;
 }
 
 void TfrmOptions::cbxMailClientsChange() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "config/OptionsValues.h"
+#include "ui/options/OptionsPage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,11 @@ class TfrmOptions : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmOptions(ConfigurationHost &host, QWidget *parent = nullptr);
+
+  // The page the dialog opens on, when set before it is first shown;
+  // General otherwise.
+  void OpenOnPage(OptionsPage page) { OpeningPage_ = page; }
+  OptionsPage CurrentPage() const;
 
   bool OptionsLoaded() const { return OptionsLoaded_; }
   // The values the controls hold now, as OK would write them (the account
@@ -46,6 +52,7 @@ class TfrmOptions : public QDialog {
 
  private:
   void LoadOptions();
+  QWidget *PageWidget(OptionsPage page) const;
   void ApplyEnablingRules();
   // False (after the complaint) when a text holds a double quote or a
   // control character, which the configuration cannot store.
@@ -53,6 +60,7 @@ class TfrmOptions : public QDialog {
 
   ConfigurationHost &host_;
   bool OptionsLoaded_ = false;
+  OptionsPage OpeningPage_ = OptionsPage::General;
 
   QTabWidget *pgcMain;
   QWidget *tab1, *tab2, *TabSheet3, *TabSheet1;
