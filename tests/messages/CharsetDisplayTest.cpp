@@ -177,6 +177,67 @@ class CharsetDisplayTest : public QObject {
     QVERIFY(boxes.All.isEmpty());
   }
 
+  // Mail as a Chinese spam program writes it: a charset named by its
+  // Windows name, an 8-bit subject in it, and HTML that names big5 itself.
+  // A part that names no charset, or an unknown one, shows in its meta
+  // element's. The list and the viewer show the text; the record, the
+  // message file and the temporary file keep its octets.
+  void windowsCharsetNamesAndMetaCharsets_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("html");
+    const QByteArray subject = "\xc1\xd9\xa6" "b\xa5\xce" "20%";  // 還在用20%
+    const QByteArray html = "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\r\n"
+                            "</head><body><p>\xa4\xa4\xa4\xe5</p></body></html>\r\n";  // 中文
+    const QByteArray header = "From: 3b3fke@spam.example\r\nTo: user@example.org\r\nDate: Fri, 23 Jul 1993 17:36:34\r\n"
+                              "Message-Id: <20020723053323.SM01128@html>\r\nMime-Version: 1.0\r\n";
+    QTest::newRow("CHINESEBIG5")
+        << header + "Subject: " + subject + "\r\nContent-Type: text/html; charset=\"CHINESEBIG5\"\r\n\r\n" + html
+        << Text("還在用20%") << Text("中文");
+    QTest::newRow("GB2312_CHARSET")
+        << header + "Subject: \xc4\xe3\xba\xc3\r\nContent-Type: text/html; charset=\"GB2312_CHARSET\"\r\n\r\n"
+                    "<meta charset=big5><p>\xca\xc0\xbd\xe7</p>\r\n"
+        << Text("你好") << Text("世界");
+    QTest::newRow("no charset, meta big5")
+        << header + "Subject: =?big5?B?wdmmYqXOMjAl?=\r\nContent-Type: text/html\r\n\r\n" + html << Text("還在用20%")
+        << Text("中文");
+    QTest::newRow("multipart, part with an unknown charset")
+        << header + "Subject: =?big5?B?wdmmYqXOMjAl?=\r\nContent-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                    "--b\r\nContent-Type: text/html; charset=\"default\"\r\n\r\n" + html + "--b--\r\n"
+        << Text("還在用20%") << Text("中文");
+  }
+  void windowsCharsetNamesAndMetaCharsets() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, subject);
+    QFETCH(QString, html);
+    UiTestFolders folders;
+    QDir().mkpath(folders.Root() + "/tmp");
+    qputenv("TMPDIR", (folders.Root() + "/tmp").toUtf8());
+    const std::string id = Store(folders.Data(), Bytes(raw));
+    const QString file = folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml";
+    const QByteArray fileBefore = ReadAll(file);
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    main.show();
+    const auto recordBefore = RecordTexts(main, id);
+    QTreeWidgetItem *row = RowOf(main, id);
+    QVERIFY(row);
+    QCOMPARE(row->text(1), subject);
+    QVERIFY(Select(main, id));
+    {
+      TfrmReadMail viewer(main, &main);
+      QCOMPARE(viewer.findChild<QLineEdit *>("edtSubject")->text(), subject);
+      QCOMPARE(viewer.findChild<qnf::SafeHtmlView *>("browserMain")->toPlainText().trimmed(), html);
+      // The temporary file keeps the HTML's octets.
+      const QByteArray temp = ReadAll(TfrmReadMail::TempHtmlPath());
+      QVERIFY(temp.contains("<meta") && !temp.contains(html.toUtf8()));
+    }
+    qunsetenv("TMPDIR");
+    QVERIFY(boxes.All.isEmpty());
+    QCOMPARE(ReadAll(file), fileBefore);
+    QCOMPARE(RecordTexts(main, id), recordBefore);
+  }
+
   // A long subject is cut in its record; the cut may fall inside a
   // character, which then is left out before the "...".
   void aCutSubjectShowsWholeCharacters() {

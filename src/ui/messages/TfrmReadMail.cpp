@@ -207,7 +207,7 @@ void TfrmReadMail::ShowHtml(const std::string &text, const std::string &charset)
   // on screen.
   ReplaceWithPrivateFile(path.toStdString(), text);
   browserMain->ShowBlank();
-  browserMain->ShowHtml(ToDisplay(text, charset));
+  browserMain->ShowHtml(HtmlToDisplay(text, charset));
 }
 
 void TfrmReadMail::btnOKClick() { accept(); }
