@@ -49,6 +49,29 @@ std::pair<std::string, std::string> RecordTexts(TfrmMain &main, const std::strin
   return texts;
 }
 
+// A message stored in a data folder of its own, and the main window that
+// lists it. Kept() tells whether its file and its record still hold what
+// they held when the window opened.
+struct ShownMessage {
+  explicit ShownMessage(const std::string &raw)
+      : id(Store(folders.Data(), raw)),
+        file(folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml"),
+        fileBefore(ReadAll(file)),
+        main(folders.Folders()) {
+    main.show();
+    recordBefore = RecordTexts(main, id);
+  }
+  bool Kept() { return ReadAll(file) == fileBefore && RecordTexts(main, id) == recordBefore; }
+
+  UiTestFolders folders;
+  Boxes boxes;
+  std::string id;
+  QString file;
+  QByteArray fileBefore;
+  TfrmMain main;
+  std::pair<std::string, std::string> recordBefore;
+};
+
 }  // namespace
 
 class CharsetDisplayTest : public QObject {
@@ -108,14 +131,9 @@ class CharsetDisplayTest : public QObject {
     QFETCH(QString, shownSubject);
     QFETCH(QString, shownBody);
     const std::string raw = Raw(from, subject, type, body);
-    UiTestFolders folders;
-    const std::string id = Store(folders.Data(), raw);
-    const QString file = folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml";
-    const QByteArray fileBefore = ReadAll(file);
-    Boxes boxes;
-    TfrmMain main(folders.Folders());
-    main.show();
-    const auto recordBefore = RecordTexts(main, id);
+    ShownMessage shown(raw);
+    TfrmMain &main = shown.main;
+    const std::string &id = shown.id;
 
     QTreeWidgetItem *row = RowOf(main, id);
     QVERIFY(row);
@@ -123,7 +141,7 @@ class CharsetDisplayTest : public QObject {
     QCOMPARE(row->text(1), shownSubject);
 
     // A row added by a check, from the uncut texts.
-    qnf::MessageStore store(folders.Data().toStdString());
+    qnf::MessageStore store(shown.folders.Data().toStdString());
     std::string liveRaw = raw;
     liveRaw.replace(liveRaw.find("Message-Id: <"), 13, "Message-Id: <live.");
     qnf::MailMessage message;
@@ -143,12 +161,11 @@ class CharsetDisplayTest : public QObject {
                                                                     ? QString::fromLatin1(from)
                                                                     : listFrom);
     QCOMPARE(viewer.findChild<QTextEdit *>("edtMailContText")->toPlainText(), shownBody);
-    QVERIFY(boxes.All.isEmpty());
+    QVERIFY(shown.boxes.All.isEmpty());
 
     // Display only: the record and the file hold what they held.
-    QCOMPARE(ReadAll(file), fileBefore);
-    QCOMPARE(RecordTexts(main, id), recordBefore);
-    QCOMPARE(recordBefore.second, qnf::DecodeHeader(message.Subject));
+    QVERIFY(shown.Kept());
+    QCOMPARE(shown.recordBefore.second, qnf::DecodeHeader(message.Subject));
   }
 
   void partsShowInTheirOwnCharsets() {
@@ -210,22 +227,15 @@ class CharsetDisplayTest : public QObject {
     QFETCH(QByteArray, raw);
     QFETCH(QString, subject);
     QFETCH(QString, html);
-    UiTestFolders folders;
-    QDir().mkpath(folders.Root() + "/tmp");
-    qputenv("TMPDIR", (folders.Root() + "/tmp").toUtf8());
-    const std::string id = Store(folders.Data(), Bytes(raw));
-    const QString file = folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml";
-    const QByteArray fileBefore = ReadAll(file);
-    Boxes boxes;
-    TfrmMain main(folders.Folders());
-    main.show();
-    const auto recordBefore = RecordTexts(main, id);
-    QTreeWidgetItem *row = RowOf(main, id);
+    ShownMessage shown(Bytes(raw));
+    QDir().mkpath(shown.folders.Root() + "/tmp");
+    qputenv("TMPDIR", (shown.folders.Root() + "/tmp").toUtf8());
+    QTreeWidgetItem *row = RowOf(shown.main, shown.id);
     QVERIFY(row);
     QCOMPARE(row->text(1), subject);
-    QVERIFY(Select(main, id));
+    QVERIFY(Select(shown.main, shown.id));
     {
-      TfrmReadMail viewer(main, &main);
+      TfrmReadMail viewer(shown.main, &shown.main);
       QCOMPARE(viewer.findChild<QLineEdit *>("edtSubject")->text(), subject);
       QCOMPARE(viewer.findChild<qnf::SafeHtmlView *>("browserMain")->toPlainText().trimmed(), html);
       // The temporary file keeps the HTML's octets.
@@ -233,9 +243,8 @@ class CharsetDisplayTest : public QObject {
       QVERIFY(temp.contains("<meta") && !temp.contains(html.toUtf8()));
     }
     qunsetenv("TMPDIR");
-    QVERIFY(boxes.All.isEmpty());
-    QCOMPARE(ReadAll(file), fileBefore);
-    QCOMPARE(RecordTexts(main, id), recordBefore);
+    QVERIFY(shown.boxes.All.isEmpty());
+    QVERIFY(shown.Kept());
   }
 
   // A long subject is cut in its record; the cut may fall inside a

@@ -240,14 +240,17 @@ const ByteTable *SingleByteTable(std::string_view encoding, const std::string &i
   return tables.emplace(std::string(encoding), std::move(table)).first->second.get();
 }
 
-QString DecodeWithTable(std::string_view bytes, const ByteTable &table) {
+// Text of one character per byte, `character` giving it.
+template <class Character>
+QString PerByte(std::string_view bytes, Character character) {
   QString text;
   text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char byte : bytes) {
-    const unsigned char c = static_cast<unsigned char>(byte);
-    text.append(QChar(c < 0x80 ? char16_t(c) : table[c - 0x80u]));
-  }
+  for (char byte : bytes) text.append(QChar(character(static_cast<unsigned char>(byte))));
   return text;
+}
+
+QString DecodeWithTable(std::string_view bytes, const ByteTable &table) {
+  return PerByte(bytes, [&table](unsigned char c) { return c < 0x80 ? char16_t(c) : table[c - 0x80u]; });
 }
 
 QString DecodeWithQt(std::string_view bytes, QStringConverter::Encoding encoding) {
@@ -282,13 +285,7 @@ QString DecodeUtf16(std::string_view bytes, bool bigEndian) {
 // The standard's x-user-defined: ASCII, and bytes 0x80-0xFF as the private
 // use characters U+F780-U+F7FF.
 QString DecodeUserDefined(std::string_view bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char byte : bytes) {
-    const unsigned char c = static_cast<unsigned char>(byte);
-    text.append(QChar(c < 0x80 ? char16_t(c) : char16_t(0xF780 + (c - 0x80))));
-  }
-  return text;
+  return PerByte(bytes, [](unsigned char c) { return c < 0x80 ? char16_t(c) : char16_t(0xF780 + (c - 0x80)); });
 }
 
 std::optional<QString> Decode(std::string_view bytes, const Choice &choice) {
@@ -330,16 +327,7 @@ std::optional<QString> DecodeValidUtf8(std::string_view bytes) {
 }
 
 QString DecodeWindows1252(std::string_view bytes) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(bytes.size()));
-  for (char byte : bytes) {
-    const unsigned char c = static_cast<unsigned char>(byte);
-    if (c >= 0x80 && c < 0xA0)
-      text.append(QChar(kCp1252High[c - 0x80]));
-    else
-      text.append(QChar(static_cast<char16_t>(c)));
-  }
-  return text;
+  return PerByte(bytes, [](unsigned char c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c); });
 }
 
 std::optional<QString> DecodeCharset(std::string_view bytes, std::string_view charset) {
