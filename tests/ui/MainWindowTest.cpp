@@ -154,6 +154,42 @@ class MainWindowTest : public QObject {
     QCOMPARE(list->topLevelItemCount(), 3);
   }
 
+  // A message whose date could not be read keeps 0 in its record and
+  // shows an empty date cell, at start and when a check stores it.
+  void unreadableDateShowsAnEmptyCell() {
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      table.Append({std::string("id-undated"), std::string("a@x"), std::string("undated"), 0.0,
+                    std::string("1,024"), std::string("me@x")});
+      table.Close();
+    }
+    TfrmMain main(folders.Folders());
+    main.show();
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(2), QString());
+
+    qnf::MessageStore store(folders.Data().toStdString());
+    qnf::MailMessage message;
+    message.LoadMessage("From: b@x\r\nSubject: garbled date\r\nDate: Thu, 31 Feb 2002 10:00:00 +0000\r\n"
+                        "Message-Id: <undated.2@x>\r\n\r\nbody\r\n");
+    QCOMPARE(message.Date, 0.0);
+    const qnf::StoredMessage live = store.CommitSpam(store.PrepareSpam(message), message, "me@x", nullptr);
+    QCOMPARE(live.Date, 0.0);
+    main.MessageStored(live);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("garbled date"));
+    QCOMPARE(list->topLevelItem(0)->text(2), QString());
+    qnf::Table &table = main.Store().DbTable();
+    table.Open();
+    for (bool more = table.First(); more; more = table.Next()) QCOMPARE(table.AsDateTime("strDateTime"), 0.0);
+    table.Close();
+  }
+
   // The list's popup: Read, Resend, Save, a separator, Friend, Delete.
   void messageListPopupOrder() {
     UiTestFolders folders;

@@ -69,8 +69,42 @@ struct Fields {
   int hour = 0, minute = 0, second = 0;
   bool haveTime = false;
   int zoneMinutes = 0;
-  bool haveZone = false;
+  enum class Zone { None, Named, Numeric } zone = Zone::None;
 };
+
+// Reads a number of digits at s[i]; `value` keeps its first nine digits.
+void ReadNumber(std::string_view s, std::size_t &i, int &value, int &digits) {
+  value = 0;
+  digits = 0;
+  while (i < s.size() && ascii::IsDigit(s[i])) {
+    if (digits < 9) value = value * 10 + (s[i] - '0');
+    ++digits;
+    ++i;
+  }
+}
+
+// A numeric zone offset of `digits` digits (and perhaps ":mm" after one or
+// two of them) into minutes; false when it is no readable offset.
+bool ZoneOffset(std::string_view s, std::size_t &i, int value, int digits, int &minutes) {
+  int hh, mm = 0;
+  if (digits == 4 || digits == 3) {  // "0530", "530"
+    hh = value / 100;
+    mm = value % 100;
+  } else if (digits <= 2 && i + 1 < s.size() && s[i] == ':' && ascii::IsDigit(s[i + 1])) {  // "+05:30"
+    hh = value;
+    ++i;
+    int minuteDigits;
+    ReadNumber(s, i, mm, minuteDigits);
+    if (minuteDigits != 2) return false;
+  } else if (digits <= 2) {  // "+5", as in "GMT+5"
+    hh = value;
+  } else {
+    return false;
+  }
+  if (mm > 59) return false;
+  minutes = hh * 60 + mm;
+  return true;
+}
 
 }  // namespace
 
@@ -78,16 +112,14 @@ double ParseMailDate(std::string_view s) {
   Fields f;
   std::size_t i = 0;
   const std::size_t n = s.size();
-  auto readNumber = [&](int &value, int &digits) {
-    value = 0;
-    digits = 0;
-    while (i < n && ascii::IsDigit(s[i])) {
-      if (digits < 9) value = value * 10 + (s[i] - '0');
-      ++digits;
-      ++i;
-    }
+  auto setZone = [&f](int minutes) {
+    f.zoneMinutes = minutes;
+    f.zone = Fields::Zone::Numeric;
   };
 
+  // Once the time is read, whatever is neither a zone, AM/PM, a comment nor
+  // (in the asctime order) the year ends the reading: mail and the tools
+  // that handled it put text there that is no part of the date.
   while (i < n) {
     const char c = s[i];
     if (ascii::IsSpace(c) || c == ',' || c == '.') {
@@ -103,63 +135,79 @@ double ParseMailDate(std::string_view s) {
       std::string word;
       while (i < n && ascii::IsAlpha(s[i])) word.push_back(ascii::ToLower(s[i++]));
       int minutes;
-      if (const int m = MonthOf(word)) {
+      if (f.haveTime) {
+        if (word == "am" || word == "pm") {
+          if (f.hour < 1 || f.hour > 12) return 0;
+          f.hour = f.hour % 12 + (word == "pm" ? 12 : 0);
+        } else if (f.zone == Fields::Zone::None && NamedZone(word, minutes)) {
+          f.zoneMinutes = minutes;
+          f.zone = Fields::Zone::Named;
+        } else if (f.zone != Fields::Zone::None || MonthOf(word) || IsDayName(word)) {
+          break;
+        }
+        // Any other word where the zone stands is an unknown zone, which
+        // RFC 5322 reads as "-0000"; a numeric zone after it still counts.
+      } else if (const int m = MonthOf(word)) {
         if (f.month) return 0;
         f.month = m;
-      } else if (IsDayName(word)) {
-      } else if (word == "am" || word == "pm") {
-        if (!f.haveTime || f.hour < 1 || f.hour > 12) return 0;
-        f.hour = f.hour % 12 + (word == "pm" ? 12 : 0);
-      } else if (f.haveTime && !f.haveZone && NamedZone(word, minutes)) {
-        f.zoneMinutes = minutes;
-        f.haveZone = true;
-      } else if (f.haveTime) {
-        // An unknown zone name: RFC 5322 reads it as "-0000".
-        f.haveZone = true;
-      } else {
-        return 0;
       }
-    } else if ((c == '+' || c == '-') && f.haveTime && !f.haveZone && i + 1 < n && ascii::IsDigit(s[i + 1])) {
-      ++i;
-      int value, digits;
-      readNumber(value, digits);
-      int hh, mm;
-      if (digits == 4) {
-        hh = value / 100;
-        mm = value % 100;
-      } else if (digits <= 2 && i < n && s[i] == ':') {  // "+01:00"
-        hh = value;
-        ++i;
-        int minuteDigits;
-        readNumber(mm, minuteDigits);
-        if (minuteDigits != 2) return 0;
-      } else if (digits <= 2) {
-        hh = value;
-        mm = 0;
-      } else {
-        return 0;
-      }
-      if (mm > 59) return 0;
-      f.zoneMinutes = (c == '-' ? -1 : 1) * (hh * 60 + mm);
-      f.haveZone = true;
+      // Day names, and words before the time ("at"), say nothing.
+    } else if ((c == '+' || c == '-') && f.haveTime) {
+      // "+0200", "-05:00", "GMT+1"; in a run of signs the last one counts
+      // ("+-0500" is a program's "+" before a negative number).
+      std::size_t j = i;
+      while (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+      if (j >= n || !ascii::IsDigit(s[j]) || f.zone == Fields::Zone::Numeric) break;
+      const bool negative = s[j - 1] == '-';
+      i = j;
+      int value, digits, minutes;
+      ReadNumber(s, i, value, digits);
+      if (ZoneOffset(s, i, value, digits, minutes)) setZone(negative ? -minutes : minutes);
+      // An offset that cannot be read counts as none: the time is UTC.
     } else if (c == '-' || c == '/') {  // separator, as in "01-Jan-2024"
+      if (f.haveTime) break;
       ++i;
     } else if (ascii::IsDigit(c)) {
+      const std::size_t begin = i;
       int value, digits;
-      readNumber(value, digits);
+      ReadNumber(s, i, value, digits);
       if (i < n && s[i] == ':') {
-        if (f.haveTime || digits > 2) return 0;
+        if (f.haveTime) break;
+        if (digits > 2) return 0;
         f.hour = value;
         ++i;
         int d;
-        readNumber(f.minute, d);
+        ReadNumber(s, i, f.minute, d);
         if (d != 2 && d != 1) return 0;
         if (i < n && s[i] == ':') {
           ++i;
-          readNumber(f.second, d);
+          ReadNumber(s, i, f.second, d);
           if (d != 2 && d != 1) return 0;
         }
         f.haveTime = true;
+      } else if (digits == 4 && f.year < 0 && f.month == 0 && f.day < 0 && i + 1 < n &&
+                 (s[i] == '/' || s[i] == '-') && ascii::IsDigit(s[i + 1])) {
+        // "2002/09/14", "2002-09-14": year, month and day in numbers.
+        const char separator = s[i];
+        f.year = value;
+        f.yearDigits = digits;
+        ++i;
+        int month, day, d;
+        ReadNumber(s, i, month, d);
+        if (d > 2 || i + 1 >= n || s[i] != separator || !ascii::IsDigit(s[i + 1]) || month < 1 || month > 12)
+          return 0;
+        ++i;
+        ReadNumber(s, i, day, d);
+        if (d > 2) return 0;
+        f.month = month;
+        f.day = day;
+      } else if (f.haveTime && f.year >= 0) {
+        // Digits where the zone stands: "0530" is an offset whose sign is
+        // missing; anything else ("01800") is none.
+        if (f.zone == Fields::Zone::Numeric) break;
+        std::size_t j = begin + std::size_t(digits);
+        int minutes;
+        if (digits == 4 && ZoneOffset(s, j, value, digits, minutes)) setZone(minutes);
       } else if (digits <= 2 && f.day < 0 && !(f.year >= 0 && f.yearDigits <= 2)) {
         f.day = value;
       } else if (f.year < 0) {
@@ -168,15 +216,17 @@ double ParseMailDate(std::string_view s) {
       } else {
         return 0;
       }
+    } else if (f.haveTime) {
+      break;
     } else {
-      return 0;
+      ++i;
     }
   }
 
   if (f.day < 0 || f.month == 0 || f.year < 0) return 0;
   int year = f.year;
   if (f.yearDigits <= 2) year += year < 50 ? 2000 : 1900;
-  else if (f.yearDigits == 3) year += 1900;
+  else if (year < 1000) year += 1900;  // three digits, "102" or "0102": years since 1900
   if (f.yearDigits > 4 || year < 1900 || year > 9999) return 0;
   if (f.day < 1 || f.day > DaysInMonth(year, f.month)) return 0;
   if (f.hour > 23 || f.minute > 59 || f.second > 60) return 0;

@@ -175,7 +175,7 @@ void TfrmReadMail::FillFrom(const MailMessage &message) {
   edtSubject->setText(
       HeaderToDisplay(DecodeHeader(message.Subject), message.HeaderValue("Subject"), message.CharSet));
   // A message without a readable date shows none.
-  edtDate->setText(message.Date != 0 ? StoreDateText(message.Date) : QString());
+  edtDate->setText(StoreDateText(message.Date));
   for (QLineEdit *edit : {edtFrom, edtTo, edtSubject, edtDate}) edit->setCursorPosition(0);
 
   // Each text shows in the charset its own Content-Type declares.
@@ -207,7 +207,7 @@ void TfrmReadMail::ShowHtml(const std::string &text, const std::string &charset)
   // on screen.
   ReplaceWithPrivateFile(path.toStdString(), text);
   browserMain->ShowBlank();
-  browserMain->ShowHtml(ToDisplay(text, charset));
+  browserMain->ShowHtml(HtmlToDisplay(text, charset));
 }
 
 void TfrmReadMail::btnOKClick() { accept(); }
