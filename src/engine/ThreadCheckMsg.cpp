@@ -261,28 +261,24 @@ void ThreadCheckMsg::CheckAccount() {
   std::int64_t k = 1;
   // The message the user's stop came at; 0 when none did.
   std::int64_t stoppedAt = 0;
+  // Whether the user's stop has come, which ends the loop at message k.
+  auto stopsHere = [&] {
+    if (!Terminated()) return false;
+    stoppedAt = k;
+    return true;
+  };
   try {
     for (; k <= total && !lost; ++k) {
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
       const std::string number = std::to_string(k);
       StepProgress();
       Message->Clear();
       Connection->Next();
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
 
       ShowStep("Get headers of message " + number);
       if (!Connection->RetrieveHeader(*Message)) {
-        // A step that failed because of the stop is no failure.
-        if (Terminated()) {
-          stoppedAt = k;
-          break;
-        }
+        if (stopsHere()) break;  // a step the stop broke is no failure
         ++failed;
         walkedWhole = false;
         stepFailed("Message (" + number + ") getting header failed.[" + Connection->LastError + "]");
@@ -298,10 +294,7 @@ void ThreadCheckMsg::CheckAccount() {
         ++skipped;
         continue;
       }
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
       if (!msgId.empty()) {
         InStore("Message (" + number + ") looking up its Message-Id failed.",
                 [this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
@@ -311,18 +304,12 @@ void ThreadCheckMsg::CheckAccount() {
         }
       }
       Message->Clear();
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
 
       ShowStep("Get size info of message " + number);
       const std::int64_t size = Connection->MessageSize();
       if (size < 0) {
-        if (Terminated()) {
-          stoppedAt = k;
-          break;
-        }
+        if (stopsHere()) break;
         stepFailed("Message (" + number + ") getting size failed.[" + Connection->LastError + "]");
         ++failed;
         continue;
@@ -331,17 +318,11 @@ void ThreadCheckMsg::CheckAccount() {
         ++skipped;
         continue;
       }
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
 
       ShowStep("Get content of message " + number);
       if (!Connection->Retrieve(*Message)) {
-        if (Terminated()) {
-          stoppedAt = k;
-          break;
-        }
+        if (stopsHere()) break;
         ++failed;
         stepFailed("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]");
         continue;
@@ -360,20 +341,14 @@ void ThreadCheckMsg::CheckAccount() {
         met.Digests.insert(copy.Digest);
         ++withoutIdKnown;
       }
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
 
       ShowStep("Analyze message " + number);
       const Verdict verdict =
           Classify(*Message, Friends, Rejecting, Filters, languageRules, address, terminated);
       // A verdict cut short by the stop is not acted on: the message is
       // examined again next time.
-      if (Terminated()) {
-        stoppedAt = k;
-        break;
-      }
+      if (stopsHere()) break;
       ReachCheckPoint(CheckPoint::VerdictReached);
       if (verdict == vdSpam) {
         if (!msgId.empty()) {
@@ -396,7 +371,7 @@ void ThreadCheckMsg::CheckAccount() {
       }
       if (!msgId.empty()) examined.insert(msgId);
     }
-    if (!stoppedAt && Terminated() && k <= total) stoppedAt = k;
+    if (k <= total) stopsHere();
   } catch (...) {
     ended = std::current_exception();
   }
