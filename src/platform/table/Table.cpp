@@ -259,14 +259,7 @@ void Table::CreateTable() {
       if (SameNameAscii(FieldDefs[j].Name, field.Name))
         throw TableError(Fail("field " + field.Name + " is defined twice"));
     if (i) sql += ", ";
-    sql += Quoted(field.Name) + " ";
-    if (field.Type == FieldType::String) {
-      if (field.Size <= 0 || field.Size > 999999)
-        throw TableError(Fail("field " + field.Name + " needs a size"));
-      sql += "VARCHAR(" + std::to_string(field.Size) + ")";
-    } else {
-      sql += "DATETIME";
-    }
+    sql += Quoted(field.Name) + " " + ColumnType(field);
     if (field.Required) sql += " NOT NULL";
   }
   sql += ")";
@@ -288,6 +281,27 @@ void Table::CreateTable() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+std::string Table::ColumnType(const FieldDef &field) const {
+  if (field.Type == FieldType::DateTime) return "DATETIME";
+  if (field.Size <= 0 || field.Size > 999999)
+    throw TableError(Fail("field " + field.Name + " needs a size"));
+  return "VARCHAR(" + std::to_string(field.Size) + ")";
+}
+
+void Table::AddField(const FieldDef &field) {
+  if (active_) throw TableError(Fail("cannot change its fields while open"));
+  if (tableName_.empty()) throw TableError("No table name is set");
+  if (!IsIdentifier(field.Name)) throw TableError(Fail("invalid field name"));
+  if (field.Required) throw TableError(Fail("a field added later cannot be required"));
+  const std::string type = ColumnType(field);
+  LoadDefinitions();
+  for (const FieldDef &known : FieldDefs)
+    if (SameNameAscii(known.Name, field.Name))
+      throw TableError(Fail("has a field " + field.Name + " already"));
+  // The schema changes with it, so every opening reads the definitions anew.
+  Exec("ALTER TABLE " + Quoted(tableName_) + " ADD COLUMN " + Quoted(field.Name) + " " + type);
 }
 
 void Table::LoadDefinitions() {

@@ -93,6 +93,11 @@ class Table {
   // Creates the table from FieldDefs and IndexDefs; throws when it exists
   // already, when the definitions are invalid, or when it cannot be made.
   void CreateTable();
+  // Adds `field` after the stored table's last field: for a table made by
+  // an earlier layout of its definitions. The records it holds get no value
+  // in it, so the field cannot be required. Only while closed; throws when
+  // the table has a field of that name or the definition is invalid.
+  void AddField(const FieldDef &field);
 
   // Opens the table; `exclusive` holds a write lock of the database until
   // Close, so no other connection writes meanwhile (changes made while open
@@ -141,6 +146,8 @@ class Table {
   void Exec(const std::string &sql);
   void RequireOpen(const char *what) const;
   void LoadDefinitions();
+  // The column type a field is stored as; throws for a string without size.
+  std::string ColumnType(const FieldDef &field) const;
   std::size_t FieldIndex(const std::string &field) const;
   bool LoadRecord(const std::string &whereOrder, const std::string *key);
   std::string Fail(const std::string &what) const;

@@ -240,7 +240,9 @@ void TfrmMessage::AccountFinished(ThreadCheckMsg &thread) {
   // Inside the thread's terminate notification: the worker still waits in
   // it, so the thread object must live on until the posted release.
   if (!Destroying_) {
-    SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : Failed);
+    // An account the user stopped before its messages were walked was not
+    // checked, which is no failure: its row goes back to waiting.
+    SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : thread.Stopped() ? Waiting : Failed);
     ++AccountIndex;
   }
   try {
