@@ -59,7 +59,11 @@ std::vector<std::string> RunSession(const std::string &served, const std::string
   CheckSteps steps;
   steps.Connect = [&] { client.ConnectOver(server.TakeClientEnd()); };
   steps.Count = [&] { return client.Select("INBOX"); };
-  steps.Header = [&](std::int64_t k) { checkFetched(client.FetchHeader(k)); };
+  // With the flags, as the check asks for the header.
+  steps.Header = [&](std::int64_t k) {
+    bool deleted = false;
+    checkFetched(client.FetchHeader(k, &deleted));
+  };
   steps.Size = [&](std::int64_t k) { FUZZ_CHECK(client.FetchSize(k) >= -1); };
   steps.Message = [&](std::int64_t k) { checkFetched(client.FetchMessage(k)); };
   steps.Delete = [&](std::int64_t k) { client.StoreDeleted(k); };

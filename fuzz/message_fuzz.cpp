@@ -11,6 +11,7 @@
 #include "engine/LanguageVerdict.h"
 #include "engine/ListVerdict.h"
 #include "engine/ScoreVerdict.h"
+#include "platform/message/HtmlCharset.h"
 #include "platform/message/MailMessage.h"
 
 namespace {
@@ -74,6 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   MailMessage again;
   again.LoadMessage(message.SaveToString());
   CheckSameMessage(message, again);
+
+  // A text part's own meta charset is a piece of its text.
+  for (const MessagePart &part : message.MessageParts) {
+    std::string text;
+    for (const std::string &line : part.Body) text += line + "\n";
+    FUZZ_CHECK(HtmlMetaCharset(text, [](std::string_view) { return true; }).size() <= text.size());
+  }
 
   static const std::vector<std::string> friends = {"example.org", "friend@example.net", ""};
   static const std::vector<std::string> rejecting = {"spam.example", "bulk@example.com"};

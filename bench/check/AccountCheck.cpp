@@ -9,6 +9,7 @@
 #include "engine/MessageStore.h"
 #include "engine/ThreadCheckMsg.h"
 #include "platform/os/AppFolders.h"
+#include "platform/os/DataFolderLock.h"
 #include "platform/thread/LoopDispatcher.h"
 
 namespace qnf::bench {
@@ -89,6 +90,9 @@ bool LoadConfigurationLoudly(Configuration &config, bool firstRunExpected, std::
     case ConfigLoadState::Unusable:
       *why = "the configuration file could not be used";
       break;
+    case ConfigLoadState::InUse:
+      *why = status.Reason;
+      break;
   }
   return false;
 }
@@ -96,6 +100,13 @@ bool LoadConfigurationLoudly(Configuration &config, bool firstRunExpected, std::
 CheckOutcome CheckAccount(const std::string &dataFolder, const std::string &description) {
   CheckOutcome outcome;
   try {
+    // Held for the whole check, so the program cannot start on the folder
+    // between the configuration's load and the store's last write.
+    const DataFolderLock lock = DataFolderLock::Take(dataFolder);
+    if (lock.InUse()) {
+      outcome.Failure = lock.Reason();
+      return outcome;
+    }
     std::string error;
     const std::string settings = AppFolders::SettingsFolder(&error);
     if (settings.empty()) {

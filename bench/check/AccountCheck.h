@@ -30,7 +30,9 @@ bool LoadConfigurationLoudly(Configuration &config, bool firstRunExpected, std::
 // Checks the account `description` of `dataFolder`, whose qnfConf.dat must
 // exist (a folder without one is refused rather than given a first-run
 // file). Passwords are read through the key of the settings folder that
-// XDG_CONFIG_HOME selects. Never throws.
+// XDG_CONFIG_HOME selects. Holds the folder's lock throughout, and touches
+// nothing when another process (the program) works in the folder: the
+// failure then says that it is in use. Never throws.
 CheckOutcome CheckAccount(const std::string &dataFolder, const std::string &description);
 
 }  // namespace qnf::bench

@@ -12,7 +12,9 @@
 //     qnfConf.dat, lists, MsgStore/ and tables; passwords through the key of
 //     the usual settings folder) on a console dispatcher, prints the log
 //     lines, and last a line with the messages per second. A folder without
-//     qnfConf.dat is refused, not given a first-run file.
+//     qnfConf.dat is refused, not given a first-run file, and so is one
+//     that the program or another tool works in ("... is in use by another
+//     program"), untouched.
 //
 //   qnf_check_bench --dovecot N [ROUNDS] [--imap]
 //     Starts a private Dovecot on loopback; for each of ROUNDS (3) rounds it

@@ -5,10 +5,8 @@
 #include <exception>
 #include <memory>
 
-#include "engine/LanguageVerdict.h"
+#include "engine/Classify.h"
 #include "engine/ListFile.h"
-#include "engine/ListVerdict.h"
-#include "engine/ScoreVerdict.h"
 #include "mail/IMAPConnection.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
@@ -71,9 +69,7 @@ RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
       }
       // As in the check: the rules read the raw header lines.
       if (message.Subject.empty()) message.SetHeader("Subject", "no subject");
-      Verdict verdict = ListVerdict(message, friends, rejecting);
-      if (verdict == vdUndecided) verdict = LanguageVerdict(message, rules);
-      if (verdict == vdUndecided) verdict = ScoreVerdict(message, filters, address, never);
+      const Verdict verdict = Classify(message, friends, rejecting, filters, rules, address, never);
       outcome.Spam += verdict == vdSpam;
       if (verdict == vdSpam && !connection.Delete()) {
         outcome.Failure = "deleting message " + number + " failed: " + connection.LastError;

@@ -13,6 +13,7 @@
 #include "config/PasswordVault.h"
 #include "config/SetAsideFile.h"
 #include "config/StorableTree.h"
+#include "platform/os/DataFolderLock.h"
 
 namespace qnf {
 
@@ -121,6 +122,9 @@ std::string ConfigLoadStatus::Message() const {
                 (Kept ? "What could be read was kept" : "A new configuration was started") +
                 "; it replaces the file at the next save.";
       break;
+    case ConfigLoadState::InUse:
+      message = "The configuration was not read: " + Reason + ".";
+      break;
   }
   if (!Saved) {
     if (!message.empty()) message += "\n";
@@ -202,6 +206,12 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
     WriteOptions(config, OptionsValues());
     return status;
   }
+  const DataFolderLock lock = DataFolderLock::Take(config.DataFolder);
+  if (lock.InUse()) {
+    status.State = ConfigLoadState::InUse;
+    status.Reason = lock.Reason();
+    return status;
+  }
 
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
@@ -273,6 +283,11 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
   }
   if (config.FilePath().empty()) {
     status.Reason = "no data folder was given";
+    return status;
+  }
+  const DataFolderLock lock = DataFolderLock::Take(config.DataFolder);
+  if (lock.InUse()) {
+    status.Reason = lock.Reason();
     return status;
   }
 

@@ -66,6 +66,8 @@ enum class ConfigLoadState {
              // data folder): a usable document (the first-run one, or what
              // could be read) is in memory only and nothing was saved, so
              // the file stays as it is until the next save replaces it
+  InUse,     // another process works in the data folder (DataFolderLock):
+             // nothing was read or written and there is no document
 };
 
 struct ConfigLoadStatus {
@@ -95,24 +97,29 @@ struct ConfigSaveStatus {
 // (see ConfigReader.h). Without a file it makes the first-run document
 // (QNF_CONFIGURATION with VENDOR, then the default OPTIONS) and saves it.
 // Afterwards ConfigDocument and ConfigRoot always hold a usable document
-// with a QNF_CONFIGURATION element, whatever the file held; the status says
-// what happened. A file whose document, as loaded, differs from it in any
-// way is kept byte for byte under a new name before anything replaces it,
-// once for the same content however often it is met; a file loaded as it
-// stood is not written. Protected passwords are turned back into plain
+// with a QNF_CONFIGURATION element, whatever the file held, except when the
+// data folder is in use by another process (InUse: no document, nothing
+// touched); the status says what happened. The folder's lock is held while
+// the file is read. A file whose document, as loaded, differs from it in
+// any way is kept byte for byte under a new name before anything replaces
+// it, once for the same content however often it is met; a file loaded as
+// it stood is not written. Protected passwords are turned back into plain
 // ones; one that cannot be is kept as it stood (SealedPasswords), with a
 // notice. The key file is only ever read here.
 ConfigLoadStatus LoadConfiguration(Configuration &config);
 
 // Writes the document, formatted and scrambled, passwords protected (those
 // of SealedPasswords as they stand), to a temporary file in DataFolder and
-// renames it over qnfConf.dat, so a failed save leaves the old file whole. Refuses (and writes nothing), naming the
-// element and attribute, when a name, value or text would not read back as
-// it is (a value holding a double quote other than its surrounding pair or
-// a control character, an unquoted value ending in "/", a name the parser
-// would read otherwise), and refuses whenever the text written would not
-// load back whole as the same document; also when the key file cannot be
-// used, or when the document has no QNF_CONFIGURATION element.
+// renames it over qnfConf.dat, so a failed save leaves the old file whole.
+// Refuses (and writes nothing), naming the element and attribute, when a
+// name, value or text would not read back as it is (a value holding a
+// double quote other than its surrounding pair or a control character, an
+// unquoted value ending in "/", a name the parser would read otherwise),
+// and refuses whenever the text written would not load back as it stands,
+// as the same document; also when the key file cannot be used, when the
+// document has no QNF_CONFIGURATION element, when the text is larger than
+// the loader reads, or when the data folder is in use by another process
+// (DataFolderLock).
 ConfigSaveStatus SaveConfiguration(const Configuration &config);
 
 // Combines every byte up to the terminating zero with kScrambleByte, in

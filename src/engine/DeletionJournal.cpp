@@ -7,38 +7,78 @@ namespace qnf {
 namespace {
 
 DeletionJournal::Entry ReadEntry(const Table &table) {
-  return {table.AsString("strID"), table.AsString("strMsgID"), table.AsString("strTo"),
-          table.AsString("strState")};
+  DeletionJournal::Entry entry{table.AsString("strID"), table.AsString("strMsgID"),
+                               table.AsString("strTo"), table.AsString("strState"),
+                               table.AsString("strAccount"), CopyRecord()};
+  entry.Copy = CopyRecord::FromText(table.AsString("strLength"), table.AsString("strDigest"));
+  return entry;
 }
+
+// Every commit made while it lives is flushed to the disk: what it stands
+// for is sent to the server right after.
+class FullSync {
+ public:
+  explicit FullSync(Table &table) : table_(table) { table_.SetFullSync(true); }
+  ~FullSync() {
+    try {
+      table_.SetFullSync(false);
+    } catch (const TableError &) {
+      // Only the flushing of later commits stays stricter than needed.
+    }
+  }
+
+ private:
+  Table &table_;
+};
 
 }  // namespace
 
 std::vector<FieldDef> DeletionJournal::Fields() {
-  return {{"strID", FieldType::String, 45, true},
-          {"strMsgID", FieldType::String, 250, false},
-          {"strTo", FieldType::String, 250, false},
-          {"strState", FieldType::String, 10, true}};
+  return {{"strID", FieldType::String, 45, true},      {"strMsgID", FieldType::String, 250, false},
+          {"strTo", FieldType::String, 250, false},    {"strState", FieldType::String, 10, true},
+          {"strAccount", FieldType::String, 250, false}, {"strLength", FieldType::String, 20, false},
+          {"strDigest", FieldType::String, 64, false}};
 }
 
 std::vector<IndexDef> DeletionJournal::Indexes() {
   return {{"byJournalID", "strID"}, {"byJournalMsgID", "strMsgID"}};
 }
 
-void DeletionJournal::Add(const Entry &entry) {
-  TableSwitch use(table_, kTable);
-  // The entry must outlive a power loss: the deletion it stands for is sent
-  // right after.
-  table_.SetFullSync(true);
-  struct Normal {
+void DeletionJournal::AddMissingFields() {
+  std::vector<FieldDef> missing;
+  {
+    TableSwitch use(table_, kTable);
+    for (const FieldDef &field : Fields()) {
+      bool found = false;
+      for (const FieldDef &stored : table_.FieldDefs) found = found || stored.Name == field.Name;
+      if (!found) missing.push_back(field);
+    }
+  }
+  if (missing.empty()) return;
+  const std::string rest = table_.TableName();
+  struct Back {
     Table &table;
-    ~Normal() {
+    const std::string &name;
+    ~Back() {
       try {
-        table.SetFullSync(false);
-      } catch (...) {
+        table.SetTableName(name);
+      } catch (const TableError &) {
       }
     }
-  } normal{table_};
-  table_.Append({entry.Id, entry.MsgId, entry.To, entry.State});
+  } back{table_, rest};
+  table_.SetTableName(kTable);
+  for (const FieldDef &field : missing) table_.AddField(field);
+}
+
+void DeletionJournal::Append(const Entry &entry) {
+  table_.Append({entry.Id, entry.MsgId, entry.To, entry.State, entry.Account,
+                 entry.Copy.LengthText(), entry.Copy.Digest});
+}
+
+void DeletionJournal::Add(const Entry &entry) {
+  TableSwitch use(table_, kTable);
+  FullSync flushed(table_);
+  Append(entry);
 }
 
 std::vector<DeletionJournal::Entry> DeletionJournal::All() {
@@ -62,16 +102,20 @@ std::vector<DeletionJournal::Entry> DeletionJournal::Find(const std::string &msg
   return entries;
 }
 
-void DeletionJournal::SetState(const std::string &id, const std::string &state) {
+void DeletionJournal::SetState(const std::string &id, const std::string &state,
+                               const std::string &account) {
+  // Flushed before the exclusive opening begins its transaction.
+  FullSync flushed(table_);
   TableSwitch use(table_, kTable, true);
   table_.SetIndexName("byJournalID");
   if (!table_.FindKey(id)) return;
   Entry entry = ReadEntry(table_);
-  if (entry.State == state) return;
+  if (entry.State == state && (account.empty() || entry.Account == account)) return;
   // The new row first: a failure in between leaves the entry twice rather
   // than not at all (a change made inside the opening is kept on failure).
   entry.State = state;
-  table_.Append({entry.Id, entry.MsgId, entry.To, entry.State});
+  if (!account.empty()) entry.Account = account;
+  Append(entry);
   if (table_.FindKey(id)) table_.Delete();  // the older row comes first
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/CheckPoint.h"
 #include "engine/Mimeb64.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
@@ -22,21 +23,30 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes all of `text` to a new file at `path` and flushes it to the disk.
+// Writes all of `text` to a new file at `path` and flushes it to the disk,
+// the first half and the rest apart (a crash test can stop it between).
 // On failure the file is removed and the reason returned; "" on success.
 std::string WriteNewFile(const std::string &path, const std::string &text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Reason(errno);
+  ReachCheckPoint(CheckPoint::CopyBegun);
+  const std::size_t half = text.size() / 2;
   std::size_t done = 0;
   int error = 0;
+  bool halfWay = false;
   while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const std::size_t upTo = done < half ? half : text.size();
+    const ssize_t n = ::write(fd, text.data() + done, upTo - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
       break;
     }
     done += static_cast<std::size_t>(n);
+    if (!halfWay && done >= half) {
+      halfWay = true;
+      ReachCheckPoint(CheckPoint::CopyHalfWritten);
+    }
   }
   if (!error && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && !error) error = errno;
@@ -59,6 +69,11 @@ std::string FlushFolder(const std::string &folder) {
 bool Exists(const std::string &path) {
   struct stat info;
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsRegular(const std::string &path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // The whole content of a regular file that is not a link; false otherwise.
@@ -156,6 +171,8 @@ void MessageStore::CreateTables() {
   CreateIfMissing(table_, kSeenTable, SeenFields(), SeenIndexes());
   CreateIfMissing(table_, DeletionJournal::kTable, DeletionJournal::Fields(),
                   DeletionJournal::Indexes());
+  table_.SetTableName(kInterceptedTable);
+  journal_.AddMissingFields();
 }
 
 bool MessageStore::LookupSeen(const std::string &msgId) {
@@ -179,27 +196,26 @@ void MessageStore::ForgetSeen(const std::string &msgId) {
 }
 
 MessageStore::PendingMessage MessageStore::BeginSpam(const std::string &msgId,
-                                                     const std::string &accountAddress,
-                                                     const std::string &text) {
-  const std::string key = TruncateText(msgId, kTextFieldSize);
+                                                     const std::string &text,
+                                                     const CopyRecord &copy) {
   PendingMessage pending;
-  if (!key.empty()) {
-    // A copy left by a deletion that was never confirmed is this very
-    // message only when its octets are the same (spam often repeats a
-    // Message-Id).
-    for (const DeletionJournal::Entry &entry : journal_.Find(key, DeletionJournal::kReleased)) {
-      std::string stored;
-      if (!ReadFile(MessageFilePath(entry.Id), stored) || stored != text || !HasRecord(entry.Id))
-        continue;
-      journal_.SetState(entry.Id, DeletionJournal::kDeleting);
-      pending.Id = entry.Id;
-      pending.Reused = true;
-      return pending;
-    }
+  pending.MsgId = TruncateText(msgId, kTextFieldSize);
+  pending.Copy = copy;
+  // A copy left by a deletion that was never confirmed is this very
+  // message only when its octets are the same (spam often repeats a
+  // Message-Id, and a message without one has nothing else to go by).
+  for (const DeletionJournal::Entry &entry :
+       journal_.Find(pending.MsgId, DeletionJournal::kReleased)) {
+    if (entry.Copy.Known() && !(entry.Copy == copy)) continue;
+    std::string stored;
+    if (!ReadFile(MessageFilePath(entry.Id), stored) || stored != text || !HasRecord(entry.Id))
+      continue;
+    pending.Id = entry.Id;
+    pending.Reused = true;
+    return pending;
   }
   pending.Id = NewMessageId();
   pending.TempPath = PendingFilePath(pending.Id);
-  journal_.Add({pending.Id, key, accountAddress, DeletionJournal::kDeleting});
   return pending;
 }
 
@@ -212,19 +228,38 @@ void MessageStore::WritePending(const PendingMessage &pending, const std::string
   }
   if (!failure.empty())
     throw StoreError("Cannot write the message file " + pending.TempPath + ": " + failure);
+  ReachCheckPoint(CheckPoint::CopyFlushed);
+}
+
+void MessageStore::JournalSpam(const PendingMessage &pending, const std::string &account,
+                               const std::string &accountAddress) {
+  if (pending.Reused)
+    journal_.SetState(pending.Id, DeletionJournal::kDeleting, account);
+  else
+    journal_.Add({pending.Id, pending.MsgId, accountAddress, DeletionJournal::kDeleting, account,
+                  pending.Copy});
+  ReachCheckPoint(CheckPoint::Journaled);
+}
+
+void MessageStore::RemoveFile(const std::string &path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    throw StoreError("Cannot remove the message file " + path + ": " + Reason(errno));
+}
+
+void MessageStore::DropPending(const PendingMessage &pending) const {
+  if (!pending.Reused && !pending.TempPath.empty()) RemoveFile(pending.TempPath);
 }
 
 MessageStore::PendingMessage MessageStore::PrepareSpam(const MailMessage &message,
-                                                       const std::string &accountAddress) {
+                                                       const std::string &accountAddress,
+                                                       const std::string &account) {
   const std::string text = message.SaveToString();
-  PendingMessage pending = BeginSpam(message.MsgId, accountAddress, text);
+  PendingMessage pending = BeginSpam(message.MsgId, text, CopyRecord::Of(text));
+  WritePending(pending, text);
   try {
-    WritePending(pending, text);
-  } catch (const StoreError &) {
-    try {
-      journal_.Remove({pending.Id});
-    } catch (const TableError &) {
-    }
+    JournalSpam(pending, account, accountAddress);
+  } catch (const TableError &) {
+    DropPending(pending);
     throw;
   }
   return pending;
@@ -274,43 +309,68 @@ void MessageStore::DiscardSpam(const PendingMessage &pending) {
     journal_.SetState(pending.Id, DeletionJournal::kReleased);
     return;
   }
-  if (!pending.TempPath.empty()) ::unlink(pending.TempPath.c_str());
+  DropPending(pending);
   journal_.Remove({pending.Id});
 }
 
-void MessageStore::AbandonSpam(const PendingMessage &pending, const std::string &msgId) {
-  if (!msgId.empty()) ForgetSeen(msgId);
-  if (pending.Id.empty()) return;
-  if (pending.Reused)
-    journal_.SetState(pending.Id, DeletionJournal::kReleased);
-  else
-    journal_.Remove({pending.Id});
+void MessageStore::ConfirmDeletions(const std::vector<PendingMessage> &deleted) {
+  if (deleted.empty()) return;
+  std::vector<std::string> seen;
+  for (const PendingMessage &message : deleted)
+    if (!message.MsgId.empty()) seen.push_back(message.MsgId);
+  if (!seen.empty()) {
+    TableSwitch use(table_, kSeenTable, true);
+    for (const std::string &msgId : seen) table_.Append({msgId});
+  }
+  // A crash here leaves the entries: the reconciliation releases them, and
+  // the messages, gone from the server, are not met again.
+  ReachCheckPoint(CheckPoint::SeenRecorded);
+  std::vector<std::string> ids;
+  for (const PendingMessage &message : deleted) ids.push_back(message.Id);
+  journal_.Remove(ids);
 }
 
-void MessageStore::ConfirmDeletions(const std::vector<std::string> &ids) { journal_.Remove(ids); }
-
-bool MessageStore::FinishCopy(const std::string &id, const std::string &to, CheckHost *host,
+bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *host,
                               Reconciliation &result) {
-  const std::string temp = PendingFilePath(id);
-  const std::string path = MessageFilePath(id);
-  if (Exists(temp)) {
-    if (Exists(path)) {
-      ::unlink(temp.c_str());
-    } else if (::rename(temp.c_str(), path.c_str()) != 0) {
+  const std::string temp = PendingFilePath(entry.Id);
+  const std::string path = MessageFilePath(entry.Id);
+  if (HasRecord(entry.Id)) {
+    // Listed already; a temporary name beside it is a leftover.
+    if (IsRegular(path)) RemoveFile(temp);
+    return IsRegular(path);
+  }
+  const bool named = IsRegular(path);
+  const bool present = named || IsRegular(temp);
+  std::string text;
+  const bool readable = present && ReadFile(named ? path : temp, text);
+  // An entry of an older version has no record of the copy: its copy is
+  // taken as whole when it is not empty, as that version did.
+  const bool whole = readable && (entry.Copy.Known() ? entry.Copy.Matches(text) : !text.empty());
+  if (!whole) {
+    // Cut short or never written, so never followed by its deletion: the
+    // message is still on the server. (A named copy is only ever made of a
+    // whole one; it is left as it is.)
+    if (!present) return false;
+    RemoveFile(temp);
+    ++result.Discarded;
+    ReachCheckPoint(CheckPoint::ReconcileDiscarded);
+    return false;
+  }
+  if (!named) {
+    if (::rename(temp.c_str(), path.c_str()) != 0)
       throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
                        " (the message stays in " + temp + ")");
-    }
+    ReachCheckPoint(CheckPoint::ReconcileNamed);
+  } else {
+    RemoveFile(temp);
   }
-  struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (HasRecord(id)) return true;
   MailMessage message;
-  if (!message.LoadFromFile(path))
-    throw StoreError("Cannot read the message file " + path + ": " + Reason(errno));
-  const StoredMessage row = RowOf(id, message, static_cast<std::uint64_t>(info.st_size), to);
+  message.LoadMessage(text);
+  const StoredMessage row = RowOf(entry.Id, message, text.size(), entry.To);
   AppendRecord(row);
   if (host) host->MessageStored(row);
   ++result.Recovered;
+  ReachCheckPoint(CheckPoint::ReconcileListed);
   return true;
 }
 
@@ -320,20 +380,23 @@ MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
   for (const DeletionJournal::Entry &entry : journal_.All()) {
     journaled.insert(entry.Id);
     if (entry.State == DeletionJournal::kDeleting) {
-      const bool listed = FinishCopy(entry.Id, entry.To, host, result);
-      if (!entry.MsgId.empty()) ForgetSeen(entry.MsgId);
       ++result.Released;
-      if (listed)
+      // The Message-Id is recorded only once the deletion is confirmed, but
+      // a crash right after that, or an older version, can leave it here.
+      if (!entry.MsgId.empty()) ForgetSeen(entry.MsgId);
+      if (FinishCopy(entry, host, result)) {
         journal_.SetState(entry.Id, DeletionJournal::kReleased);
-      else
+        ReachCheckPoint(CheckPoint::ReconcileReleased);
+      } else {
         journal_.Remove({entry.Id});
+      }
     } else if (!Exists(MessageFilePath(entry.Id)) || !HasRecord(entry.Id)) {
       // Deleted or cleared by the user since: nothing left to reuse.
       journal_.Remove({entry.Id});
     }
   }
-  // Temporary copies that no entry names (their entry was lost): a
-  // deletion was on its way, so they are treated as unconfirmed too.
+  // Temporary copies that no entry names: a copy is written before its
+  // entry, so no deletion followed them.
   std::vector<std::string> strays;
   std::error_code error;
   std::filesystem::directory_iterator item(MessageFolder(), error), end;
@@ -341,18 +404,35 @@ MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
     const std::string stem = item->path().stem().string();
     if (item->path().extension() == kPendingFileExtension && IsMessageId(stem) &&
         !journaled.count(stem))
-      strays.push_back(stem);
+      strays.push_back(item->path().string());
   }
-  for (const std::string &id : strays) {
-    if (!FinishCopy(id, std::string(), host, result)) continue;
-    MailMessage message;
-    if (!message.LoadFromFile(MessageFilePath(id))) continue;
-    const std::string key = TruncateText(message.MsgId, kTextFieldSize);
-    if (!key.empty()) ForgetSeen(key);
-    journal_.Add({id, key, std::string(), DeletionJournal::kReleased});
-    ++result.Released;
+  for (const std::string &path : strays) {
+    RemoveFile(path);
+    ++result.Discarded;
+    ReachCheckPoint(CheckPoint::ReconcileDiscarded);
   }
   return result;
+}
+
+int MessageStore::PruneReleased(const std::string &account, const std::string &accountAddress,
+                                const MailboxContents &met) {
+  std::vector<std::string> gone;
+  for (const DeletionJournal::Entry &entry : journal_.All()) {
+    if (entry.State != DeletionJournal::kReleased) continue;
+    if (entry.Account.empty() ? entry.To != accountAddress : entry.Account != account) continue;
+    bool present = true;
+    if (!entry.MsgId.empty()) {
+      present = met.MsgIds.count(entry.MsgId) > 0;
+    } else if (met.AllWithoutIdKnown) {
+      CopyRecord copy = entry.Copy;
+      std::string stored;
+      if (!copy.Known() && ReadFile(MessageFilePath(entry.Id), stored)) copy = CopyRecord::Of(stored);
+      present = !copy.Known() || met.Digests.count(copy.Digest) > 0;
+    }
+    if (!present) gone.push_back(entry.Id);
+  }
+  journal_.Remove(gone);
+  return static_cast<int>(gone.size());
 }
 
 std::string MessageStore::RecoveredLine(const Reconciliation &found) {

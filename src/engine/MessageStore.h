@@ -8,27 +8,34 @@
 // which rests on MS150, closed, between uses; every operation here leaves
 // it so, also when it fails. It belongs to the user-interface thread: the
 // checking thread reaches it only through synchronized calls, except for
-// WritePending, which touches only its own new file (no table, no host)
-// and may run on any thread.
+// WritePending and DropPending, which touch only their own new file (no
+// table, no host) and may run on any thread.
 //
 // Storing an intercepted message goes around its deletion on the server,
-// so that a message is never deleted before a copy is safe on disk:
-// BeginSpam journals the coming deletion (DeletionJournal), WritePending
-// writes the message file under a temporary name (flushed to the disk);
-// after a successful deletion CommitSpam gives it its name and appends its
-// record, after a refused one DiscardSpam removes it. The journal entry
-// stays until the server has confirmed the deletion (ConfirmDeletions).
-// Reconcile, run before the list is filled at start-up and before every
-// account's check, finishes whatever an interrupted check left behind.
+// so that a message is never deleted before a whole copy is safe on disk,
+// and a copy is listed only once it is known to be whole: BeginSpam picks
+// the copy's identifier (or a copy already listed for the same message),
+// WritePending writes the message file under a temporary name (flushed to
+// the disk), JournalSpam journals the coming deletion together with the
+// copy's length and digest (DeletionJournal), and only then is the
+// deletion sent. After a successful deletion CommitSpam gives the file its
+// name and appends its record, after a refused one DiscardSpam removes it.
+// The journal entry stays until the server has confirmed the deletion
+// (ConfirmDeletions), which is also when the Message-Id starts to count as
+// examined. Reconcile, run before the list is filled at start-up and before
+// every account's check, finishes whatever an interrupted check left
+// behind; PruneReleased forgets entries whose messages are gone.
 //
 // Failures throw: TableError for the tables, StoreError for the files.
 
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/CheckHost.h"
+#include "engine/CopyRecord.h"
 #include "engine/DeletionJournal.h"
 #include "platform/table/Table.h"
 
@@ -56,6 +63,8 @@ class MessageStore {
   struct PendingMessage {
     std::string Id;        // its identifier
     std::string TempPath;  // where WritePending puts it; "" when Reused
+    std::string MsgId;     // the Message-Id as MS160 and the journal hold it (cut)
+    CopyRecord Copy;       // of the copy's octets
     // The message is already stored, from a check whose deletion of it was
     // not confirmed: that copy and its record serve again.
     bool Reused = false;
@@ -65,6 +74,16 @@ class MessageStore {
   struct Reconciliation {
     int Recovered = 0;  // copies listed anew (a record appended)
     int Released = 0;   // unconfirmed deletions: examined again from now on
+    int Discarded = 0;  // copies not known to be whole, removed: no deletion followed them
+  };
+
+  // What one whole walk of an account's mailbox met, for PruneReleased.
+  struct MailboxContents {
+    std::set<std::string> MsgIds;   // the Message-Ids, cut as the journal holds them
+    // The copies' digests (CopyRecord) of the messages without a Message-Id.
+    std::set<std::string> Digests;
+    // Every message without a Message-Id was fetched and is in Digests.
+    bool AllWithoutIdKnown = true;
   };
 
   // `dataFolder` holds the database and "MsgStore/". Nothing is touched yet.
@@ -87,8 +106,9 @@ class MessageStore {
   static std::vector<IndexDef> InterceptedIndexes();
   static std::vector<FieldDef> SeenFields();
   static std::vector<IndexDef> SeenIndexes();
-  // Creates MS150, MS160 and the deletion journal when missing; the
-  // component then rests on MS150.
+  // Creates MS150, MS160 and the deletion journal when missing (and gives
+  // a journal of an older version its new fields); the component then
+  // rests on MS150.
   void CreateTables();
 
   // Whether the Message-Id, cut as RecordSeen stores it, is in MS160
@@ -100,20 +120,35 @@ class MessageStore {
   // examined again at the next check.
   void ForgetSeen(const std::string &msgId);
 
-  // Interface thread. A spam message is about to be deleted: `text` is its
-  // saved form (MailMessage::SaveToString), `msgId` its Message-Id (may be
-  // empty), `accountAddress` the account's ADDRESS. When the same message
-  // is stored already from a deletion that was never confirmed, that copy
-  // is reused; otherwise a new identifier is journaled (flushed to the
-  // disk) and WritePending must write the copy.
-  PendingMessage BeginSpam(const std::string &msgId, const std::string &accountAddress,
-                           const std::string &text);
+  // Interface thread; changes nothing. A spam message is about to be
+  // deleted: `text` is its saved form (MailMessage::SaveToString), `copy`
+  // that text's record, `msgId` its Message-Id (may be empty). When the
+  // same message is stored already from a deletion that was never confirmed
+  // (the same Message-Id or, without one, the same octets, and in both
+  // cases the same text), that copy is reused; otherwise a new identifier
+  // is made and WritePending must write the copy.
+  PendingMessage BeginSpam(const std::string &msgId, const std::string &text,
+                           const CopyRecord &copy);
   // Any thread (it touches only its own new file). Writes `text` under the
   // temporary name and flushes the file and the folder to the disk; nothing
-  // for a reused copy. Throws StoreError; nothing is left then.
+  // for a reused copy. Throws StoreError; the file is removed then, except
+  // by a crash in the middle (Reconcile removes it, as no entry names it).
   void WritePending(const PendingMessage &pending, const std::string &text) const;
-  // Interface thread: BeginSpam and WritePending of the message's saved form.
-  PendingMessage PrepareSpam(const MailMessage &message, const std::string &accountAddress = "");
+  // Interface thread, after WritePending and right before the deletion is
+  // sent: journals it, with the copy's record, flushed to the disk (for a
+  // reused copy, its entry turns "deleting" again and takes `account`).
+  // From here on a crash leaves a copy that Reconcile lists. Throws
+  // TableError; nothing is journaled then.
+  void JournalSpam(const PendingMessage &pending, const std::string &account,
+                   const std::string &accountAddress);
+  // Any thread. Removes the temporary copy of a spam message that was not
+  // journaled (so not deleted either); nothing for a reused copy or a file
+  // already gone. Throws StoreError when the file cannot be removed.
+  void DropPending(const PendingMessage &pending) const;
+  // Interface thread: BeginSpam, WritePending and JournalSpam of the
+  // message's saved form, the copy dropped again on failure.
+  PendingMessage PrepareSpam(const MailMessage &message, const std::string &accountAddress = "",
+                             const std::string &account = "");
   // The message has been deleted on the server: renames the file to its
   // identifier's name, reads its size, tells `host` (may be null) of the
   // new row and appends the MS150 record. Returns the row: decoded sender
@@ -126,22 +161,28 @@ class MessageStore {
   StoredMessage CommitSpam(const PendingMessage &pending, const MailMessage &message,
                            const std::string &accountAddress, CheckHost *host);
   // The deletion was refused: removes the temporary file and the journal
-  // entry (a reused copy stays listed, its entry as it was).
+  // entry (a reused copy stays listed, its entry released again).
   void DiscardSpam(const PendingMessage &pending);
-  // The copy could not be written, so nothing was deleted: the journal
-  // entry goes and the Message-Id no longer counts as examined.
-  void AbandonSpam(const PendingMessage &pending, const std::string &msgId);
-  // The server confirmed these deletions: their journal entries go.
-  void ConfirmDeletions(const std::vector<std::string> &ids);
+  // The server confirmed these deletions: each Message-Id is recorded as
+  // examined (MS160), then their journal entries go.
+  void ConfirmDeletions(const std::vector<PendingMessage> &deleted);
 
   // Interface thread, while no check runs. Finishes what an interrupted
-  // check left: every temporary copy becomes a message file, every copy
-  // whose record is missing gets one (`host`, may be null, is told of each
-  // new row), and every journaled deletion that was never confirmed no
-  // longer counts its Message-Id as examined. Message files that no check
-  // left behind (such as those of records emptied at start-up) stay as
-  // they are.
+  // check left: every journaled copy that is known to be whole (its octets
+  // match the journal's record) gets its name and its record (`host`, may
+  // be null, is told of each new row); a copy that is not, and a temporary
+  // copy that no entry names, is removed, since its deletion was never
+  // sent; every journaled deletion that was never confirmed is released,
+  // so its message is examined again. Message files that no check left
+  // behind (such as those of records emptied at start-up) stay as they are.
   Reconciliation Reconcile(CheckHost *host);
+  // Interface thread, after a walk of the mailbox of the account
+  // `account` (address `accountAddress`) that met every message: removes
+  // the released entries of that account whose messages it did not meet
+  // (an entry of an older version, which names no account, by its
+  // address). Returns how many went.
+  int PruneReleased(const std::string &account, const std::string &accountAddress,
+                    const MailboxContents &met);
   // The log lines of a reconciliation: what it recovered ("" for none),
   // and why it failed.
   static std::string RecoveredLine(const Reconciliation &found);
@@ -157,9 +198,11 @@ class MessageStore {
  private:
   bool HasRecord(const std::string &id);
   void AppendRecord(const StoredMessage &row);
-  // The copy `id` named and listed: false when there is no copy.
-  bool FinishCopy(const std::string &id, const std::string &to, CheckHost *host,
-                  Reconciliation &result);
+  // The copy of a journaled deletion named and listed when it is whole;
+  // false when it is not (it is removed then) or there is none.
+  bool FinishCopy(const DeletionJournal::Entry &entry, CheckHost *host, Reconciliation &result);
+  // Removes the file at `path` when there is one; throws StoreError.
+  static void RemoveFile(const std::string &path);
 
   std::string dataFolder_;
   Table table_;

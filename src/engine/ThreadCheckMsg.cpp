@@ -3,13 +3,16 @@
 #include <time.h>
 
 #include <exception>
+#include <set>
 #include <stdexcept>
 
+#include "engine/CheckPoint.h"
+#include "engine/Classify.h"
+#include "engine/CopyRecord.h"
 #include "engine/LanguageVerdict.h"
 #include "engine/ListFile.h"
-#include "engine/ListVerdict.h"
 #include "engine/MessageStore.h"
-#include "engine/ScoreVerdict.h"
+#include "engine/TruncateText.h"
 #include "engine/Verdict.h"
 #include "mail/IMAPConnection.h"
 #include "mail/LeaveProcess.h"
@@ -78,6 +81,11 @@ std::string ThreadCheckMsg::TimedLine(const std::string &text) {
   char stamp[16] = "00:00:00";
   if (::localtime_r(&now, &local)) ::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
   return "[" + std::string(stamp) + "] " + text;
+}
+
+std::string ThreadCheckMsg::StoppedLine(std::int64_t number) {
+  if (number <= 0) return "The check was stopped.";
+  return "The check was stopped at message (" + std::to_string(number) + ").";
 }
 
 void ThreadCheckMsg::Log(const std::string &text, qnf::LogColour colour) {
@@ -179,6 +187,12 @@ void ThreadCheckMsg::CheckAccount() {
   Log("Check account " + description, kBlue);
   if (!ReconcileStore()) return;
 
+  // A stop before the messages are walked: one plain line, and the account
+  // ends without a summary (and without failing).
+  auto stoppedEarly = [&] {
+    Log(StoppedLine(0), kBlack);
+    Stopped_.store(true);
+  };
   {
     std::unique_ptr<MailConnection> connection;
     try {
@@ -194,17 +208,19 @@ void ThreadCheckMsg::CheckAccount() {
     Connection = std::move(connection);
     // A stop that came before there was a connection to break: nothing
     // more is started.
-    if (Terminated()) return;
+    if (Terminated()) return stoppedEarly();
   }
 
   ShowStep("Create connection to server");
   if (!Connection->Connect()) {
+    if (Terminated()) return stoppedEarly();
     Log(Connection->LastError, kRed);
     return;
   }
   ShowStep("Get message count");
   const std::int32_t total = Connection->MessageCount();
   if (total < 0) {
+    if (Terminated()) return stoppedEarly();
     Log(Connection->LastError, kRed);
     return;
   }
@@ -218,10 +234,19 @@ void ThreadCheckMsg::CheckAccount() {
 
   const std::atomic<bool> &terminated = TerminateFlag();
   bool lost = false;
+  // Every message header was read: what the walk met is the mailbox.
+  bool walkedWhole = true;
+  MessageStore::MailboxContents met;
+  // Messages without a Message-Id met, and those of them whose octets came.
+  std::int64_t withoutId = 0, withoutIdKnown = 0;
+  // The Message-Ids dealt with in this check, whose records may wait for
+  // the server's confirmation: a second message with one of them is
+  // skipped, as the first counts as examined.
+  std::set<std::string> examined;
   // A failed message step: one red line. On a connection that is gone no
   // later message can be fetched either, so the account ends there.
   auto stepFailed = [&](const std::string &line) {
-    if (!Terminated() && Connection->ConnectionLost()) {
+    if (Connection->ConnectionLost()) {
       Log(line + " The connection to the server is lost; the other messages were not checked.",
           kRed);
       lost = true;
@@ -232,38 +257,59 @@ void ThreadCheckMsg::CheckAccount() {
   // Whatever ends the loop (also an error), the deletions made so far are
   // committed or reported as unconfirmed before the account ends.
   std::exception_ptr ended;
+  // 64 bits, so that the count's largest value cannot wrap the counter.
+  std::int64_t k = 1;
+  // The message the user's stop came at; 0 when none did.
+  std::int64_t stoppedAt = 0;
+  // Whether the user's stop has come, which ends the loop at message k.
+  auto stopsHere = [&] {
+    if (!Terminated()) return false;
+    stoppedAt = k;
+    return true;
+  };
   try {
-    // 64 bits, so that the count's largest value cannot wrap the counter.
-    for (std::int64_t k = 1; k <= total && !Terminated() && !lost; ++k) {
+    for (; k <= total && !lost; ++k) {
+      if (stopsHere()) break;
       const std::string number = std::to_string(k);
       StepProgress();
-      Verdict verdict = vdUndecided;
       Message->Clear();
       Connection->Next();
-      if (Terminated()) break;
+      if (stopsHere()) break;
 
       ShowStep("Get headers of message " + number);
       if (!Connection->RetrieveHeader(*Message)) {
+        if (stopsHere()) break;  // a step the stop broke is no failure
         ++failed;
+        walkedWhole = false;
         stepFailed("Message (" + number + ") getting header failed.[" + Connection->LastError + "]");
         continue;
       }
-      if (Terminated()) break;
-      if (!Message->MsgId.empty()) {
-        const std::string msgId = Message->MsgId;
+      const std::string msgId = TruncateText(Message->MsgId, MessageStore::kTextFieldSize);
+      if (!msgId.empty())
+        met.MsgIds.insert(msgId);
+      else
+        ++withoutId;
+      // Deleted already, it only waits for an expunge: nothing to examine.
+      if (Connection->MarkedDeleted()) {
+        ++skipped;
+        continue;
+      }
+      if (stopsHere()) break;
+      if (!msgId.empty()) {
         InStore("Message (" + number + ") looking up its Message-Id failed.",
                 [this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
-        if (AlreadySeen) {
+        if (AlreadySeen || examined.count(msgId)) {
           ++skipped;
           continue;
         }
       }
       Message->Clear();
-      if (Terminated()) break;
+      if (stopsHere()) break;
 
       ShowStep("Get size info of message " + number);
       const std::int64_t size = Connection->MessageSize();
       if (size < 0) {
+        if (stopsHere()) break;
         stepFailed("Message (" + number + ") getting size failed.[" + Connection->LastError + "]");
         ++failed;
         continue;
@@ -272,10 +318,11 @@ void ThreadCheckMsg::CheckAccount() {
         ++skipped;
         continue;
       }
-      if (Terminated()) break;
+      if (stopsHere()) break;
 
       ShowStep("Get content of message " + number);
       if (!Connection->Retrieve(*Message)) {
+        if (stopsHere()) break;
         ++failed;
         stepFailed("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]");
         continue;
@@ -283,34 +330,62 @@ void ThreadCheckMsg::CheckAccount() {
       // The rules read the raw header lines; the subject shown and stored
       // stays empty.
       if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
-      if (Terminated()) break;
-      if (!Message->MsgId.empty()) {
-        const std::string msgId = Message->MsgId;
+      ReachCheckPoint(CheckPoint::ContentFetched);
+      // The saved form, as a copy would hold it: a message without a
+      // Message-Id is known by it.
+      std::string text;
+      CopyRecord copy;
+      if (msgId.empty()) {
+        text = Message->SaveToString();
+        copy = CopyRecord::Of(text);
+        met.Digests.insert(copy.Digest);
+        ++withoutIdKnown;
+      }
+      if (stopsHere()) break;
+
+      ShowStep("Analyze message " + number);
+      const Verdict verdict =
+          Classify(*Message, Friends, Rejecting, Filters, languageRules, address, terminated);
+      // A verdict cut short by the stop is not acted on: the message is
+      // examined again next time.
+      if (stopsHere()) break;
+      ReachCheckPoint(CheckPoint::VerdictReached);
+      if (verdict == vdSpam) {
+        if (!msgId.empty()) {
+          text = Message->SaveToString();
+          copy = CopyRecord::Of(text);
+        }
+        const SpamOutcome outcome = DeleteAndStore(k, description, address, text, copy);
+        if (outcome == SpamOutcome::Stopped) {
+          stoppedAt = k;
+          break;
+        }
+        if (outcome == SpamOutcome::Stored) ++spam;
+        // A refused deletion counts as examined at once: the server said no.
+        if (outcome == SpamOutcome::Refused && !msgId.empty())
+          InStore("Message (" + number + ") recording its Message-Id failed.",
+                  [this, &msgId] { Context.Store->RecordSeen(msgId); });
+      } else if (!msgId.empty()) {
         InStore("Message (" + number + ") recording its Message-Id failed.",
                 [this, &msgId] { Context.Store->RecordSeen(msgId); });
       }
-      if (Terminated()) break;
-
-      ShowStep("Analyze message " + number);
-      verdict = ListVerdict(*Message, Friends, Rejecting);
-      if (verdict == vdKeep) continue;
-      if (verdict != vdSpam) {
-        if (Terminated()) break;
-        verdict = LanguageVerdict(*Message, languageRules);
-        if (verdict != vdSpam) {
-          if (Terminated()) break;
-          verdict = ScoreVerdict(*Message, Filters, address, terminated);
-        }
-      }
-      if (verdict == vdSpam) DeleteAndStore(k, address, spam);
+      if (!msgId.empty()) examined.insert(msgId);
     }
+    if (k <= total) stopsHere();
   } catch (...) {
     ended = std::current_exception();
   }
 
+  ReachCheckPoint(CheckPoint::BeforeCommit);
   const bool confirmed = EndSession();
   if (ended) std::rethrow_exception(ended);
+  if (stoppedAt || Terminated()) {
+    Log(StoppedLine(stoppedAt), kBlack);
+    Stopped_.store(true);
+  }
   if (lost || !confirmed) return;
+  met.AllWithoutIdKnown = withoutId == withoutIdKnown;
+  if (!Terminated() && walkedWhole && k > total && !Prune(description, address, met)) return;
   Log(std::to_string(spam) + " spam, " + std::to_string(skipped) + " skipped, " +
           std::to_string(failed) + " failed.",
       kMaroon);
@@ -343,56 +418,79 @@ bool ThreadCheckMsg::ReconcileStore() {
 
 bool ThreadCheckMsg::EndSession() {
   if (Unconfirmed.empty()) return true;
-  const bool confirmed = Connection->CommitDeletions();
-  if (confirmed) {
-    try {
-      Synchronize([this] { Context.Store->ConfirmDeletions(Unconfirmed); });
-    } catch (const std::exception &) {
-      // The entries stay: the messages are looked at once more, and a copy
-      // already stored is used again for them.
-    }
-    Unconfirmed.clear();
-    return true;
+  const std::size_t count = Unconfirmed.size();
+  std::vector<MessageStore::PendingMessage> deleted;
+  deleted.swap(Unconfirmed);
+  Connection->LastError.clear();
+  if (!Connection->CommitDeletions()) {
+    // After a stop the server may well have committed them (the stop's
+    // QUIT asks it to); the next check finds out, with nothing to report.
+    if (Terminated()) return true;
+    const std::string why = Connection->LastError;
+    Log("The server did not confirm the deletion of " + std::to_string(count) +
+            " message(s); they stay listed and are examined again at the next check." +
+            (why.empty() ? std::string() : "[" + why + "]"),
+        kRed);
+    return false;
   }
-  Log("The server did not confirm the deletion of " + std::to_string(Unconfirmed.size()) +
-          " message(s); they stay listed and are examined again at the next check.",
-      kRed);
-  Unconfirmed.clear();
-  return false;
+  ReachCheckPoint(CheckPoint::SessionCommitted);
+  try {
+    Synchronize([this, &deleted] { Context.Store->ConfirmDeletions(deleted); });
+  } catch (const std::exception &e) {
+    // The messages are gone from the server; their entries are released at
+    // the next check and forgotten once a check no longer meets them.
+    Log("The message store could not record the deletions the server confirmed.[" +
+            std::string(e.what()) + "]",
+        kRed);
+    return false;
+  }
+  return true;
 }
 
-// The copy is written and flushed before the deletion, so a failed store
-// never follows a successful deletion: a message that cannot be kept is
-// not deleted, and a refused deletion leaves no file behind. A deletion
-// that breaks off with an error (a stop, a dropped connection) may have
-// reached the server all the same, so its copy is kept and listed. Every
-// deletion stays journaled until the server confirms it (EndSession).
-void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
-                                    std::int32_t &spam) {
+bool ThreadCheckMsg::Prune(const std::string &description, const std::string &address,
+                           const MessageStore::MailboxContents &met) {
+  try {
+    Synchronize([&] { Context.Store->PruneReleased(description, address, met); });
+  } catch (const std::exception &e) {
+    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    return false;
+  }
+  return true;
+}
+
+// The copy is written, flushed and journaled with its record before the
+// deletion, so a failed store never follows a successful deletion: a
+// message that cannot be kept is not deleted (and a crash before the
+// deletion leaves a copy that the store discards), and a refused deletion
+// leaves no file behind. A deletion that breaks off with an error (a stop,
+// a dropped connection) may have reached the server all the same, so its
+// copy is kept and listed. Every deletion stays journaled until the server
+// confirms it (EndSession).
+ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
+                                                           const std::string &description,
+                                                           const std::string &address,
+                                                           const std::string &text,
+                                                           const CopyRecord &copy) {
   const std::string number = std::to_string(k);
   const std::string msgId = Message->MsgId;
-  const std::string text = Message->SaveToString();
   AccountAddress = address;
   MessageStore::PendingMessage pending;
   auto storingFailed = [&](const std::exception &e) {
     Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
   };
-  // Nothing is deleted then; the message is examined again next time.
-  auto abandon = [&] {
-    try {
-      Synchronize([this, &pending, &msgId] { Context.Store->AbandonSpam(pending, msgId); });
-    } catch (const std::exception &) {
-      // A journal entry left behind is reconciled before the next check.
-    }
-  };
   try {
-    Synchronize([this, &pending, &msgId, &text] {
-      pending = Context.Store->BeginSpam(msgId, AccountAddress, text);
-    });
+    Synchronize([&] { pending = Context.Store->BeginSpam(msgId, text, copy); });
     Context.Store->WritePending(pending, text);
+    Synchronize([&] { Context.Store->JournalSpam(pending, description, AccountAddress); });
   } catch (const std::exception &e) {
     storingFailed(e);
-    abandon();
+    // Nothing was journaled, so nothing is deleted: the copy goes and the
+    // message is examined again next time.
+    try {
+      Context.Store->DropPending(pending);
+    } catch (const std::exception &left) {
+      Log("Message (" + number + "): " + left.what() + "; it is removed at the next check.", kRed);
+    }
     throw;
   }
   auto commit = [&] {
@@ -405,24 +503,28 @@ void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
     deleted = Connection->Delete();
   } catch (const std::exception &e) {
     // Its journal entry stays whatever the session's end confirms.
-    Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kRed);
+    if (!Terminated()) Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kRed);
     try {
       commit();
     } catch (const std::exception &failure) {
       storingFailed(failure);
     }
+    if (Terminated()) return SpamOutcome::Stopped;
     throw;
   }
   if (!deleted) {
     try {
       Synchronize([this, &pending] { Context.Store->DiscardSpam(pending); });
-    } catch (const std::exception &) {
-      // The journal entry is reconciled before the next check.
+    } catch (const std::exception &e) {
+      // The copy's entry stays: the next check lists the copy once.
+      Log("Message (" + number + "): its unused copy could not be removed; the next check "
+          "lists it.[" + std::string(e.what()) + "]",
+          kRed);
     }
     Log("1 Message deleting failed", kRed);
-    return;
+    return SpamOutcome::Refused;
   }
-  ++spam;
+  ReachCheckPoint(CheckPoint::DeletionSent);
   try {
     commit();
   } catch (const std::exception &e) {
@@ -431,7 +533,8 @@ void ThreadCheckMsg::DeleteAndStore(std::int64_t k, const std::string &address,
     storingFailed(e);
     throw;
   }
-  Unconfirmed.push_back(pending.Id);
+  Unconfirmed.push_back(pending);
+  return SpamOutcome::Stored;
 }
 
 void ThreadCheckMsg::StopCheck() {

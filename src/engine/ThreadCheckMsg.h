@@ -21,6 +21,13 @@
 // classification run in the worker. No exception leaves the thread: one
 // that ends Execute ends the account as failed, and FinishCheck still
 // writes "Completed".
+//
+// A Message-Id counts as examined (MS160) only once its message has been
+// dealt with: kept, its deletion refused, or deleted with the deletion
+// confirmed by the server (then together with the journal entry's end). A
+// crash at any moment thus leaves every message not dealt with to be
+// examined again. A stop by the user is no failure: the check writes one
+// plain line saying where it stopped, and counts nothing as failed.
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +38,7 @@
 #include <vector>
 
 #include "engine/CheckHost.h"
+#include "engine/MessageStore.h"
 #include "platform/thread/WorkerThread.h"
 #include "xml/TalqXML.h"
 
@@ -39,7 +47,6 @@ namespace qnf {
 class LeaveProcess;
 class MailConnection;
 class MailMessage;
-class MessageStore;
 
 // What a check needs of its surroundings. Everything pointed to outlives
 // the thread object; the configuration is not changed while it runs.
@@ -66,6 +73,9 @@ class ThreadCheckMsg : public WorkerThread {
 
   // True exactly when the summary line was written. Read after the end.
   bool Succeeded() const { return Succeeded_.load(); }
+  // True when the user's stop ended the check (its plain line was
+  // written), with or without a summary. Read after the end.
+  bool Stopped() const { return Stopped_.load(); }
 
   // Interface thread, after the user confirmed Stop: sets the terminate
   // flag, then disconnects the connection so that a call blocked in the
@@ -79,6 +89,10 @@ class ThreadCheckMsg : public WorkerThread {
 
   // Appends a log line ("" is an empty line without a time); either thread.
   void Log(const std::string &text, qnf::LogColour colour);
+
+  // The plain line of a check stopped by the user at message `number` (0:
+  // before the messages were walked).
+  static std::string StoppedLine(std::int64_t number);
 
   // "[" + local time as HH:MM:SS + "] " + text; "" stays "".
   static std::string TimedLine(const std::string &text);
@@ -110,17 +124,27 @@ class ThreadCheckMsg : public WorkerThread {
   // after it), so no post outlives the thread's run and reaches a host
   // already destroyed.
   void DrainPosts() noexcept;
-  // Deletes the spam message k on the server, with its copy written first.
-  void DeleteAndStore(std::int64_t k, const std::string &address, std::int32_t &spam);
+  enum class SpamOutcome { Stored, Refused, Stopped };
+  // Deletes the spam message k on the server, with its copy written first
+  // and journaled; `text` is the message's saved form, `copy` its record.
+  SpamOutcome DeleteAndStore(std::int64_t k, const std::string &description,
+                             const std::string &address, const std::string &text,
+                             const CopyRecord &copy);
   // Finishes what an interrupted check left in the store; false (with a red
   // line) when the store cannot be put in order.
   bool ReconcileStore();
   // Runs `work` on the interface thread; a failure writes `failure` and the
   // reason in red and is thrown on.
   void InStore(const std::string &failure, const std::function<void()> &work);
-  // After the message loop: has the session's deletions committed; false
-  // (with a red line) when the server did not confirm them.
+  // After the message loop: has the session's deletions committed and,
+  // once the server confirmed them, recorded in the store; false (with a
+  // red line) when that did not happen, unless the user's stop is why.
   bool EndSession();
+  // After a walk that met every message of the mailbox: forgets the
+  // released journal entries of this account whose messages are gone.
+  // False (with a red line) when the store fails.
+  bool Prune(const std::string &description, const std::string &address,
+             const MessageStore::MailboxContents &met);
 
   CheckContext Context;
   bool AlreadySeen = false;
@@ -134,8 +158,9 @@ class ThreadCheckMsg : public WorkerThread {
   std::unique_ptr<MailMessage> Message;
   // Copies of the messages deleted in this session, whose deletions the
   // server has yet to confirm.
-  std::vector<std::string> Unconfirmed;
+  std::vector<MessageStore::PendingMessage> Unconfirmed;
   std::atomic<bool> Succeeded_{false};
+  std::atomic<bool> Stopped_{false};
   bool Finished_ = false;
 };
 

@@ -25,8 +25,9 @@ std::int32_t IMAPConnection::MessageCount() {
 
 bool IMAPConnection::RetrieveHeader(MailMessage &message) {
   std::lock_guard<std::mutex> lock(operation_);
+  markedDeleted_ = false;
   return CatchFailure(LastError, false, [&] {
-    message.LoadHeader(client_->FetchHeader(MessageNumber));
+    message.LoadHeader(client_->FetchHeader(MessageNumber, &markedDeleted_));
     return true;
   });
 }

@@ -3,7 +3,9 @@
 //
 // Exchanges: Connect = greeting, LOGIN (none after a PREAUTH greeting);
 // MessageCount = SELECT "INBOX" (its EXISTS count); RetrieveHeader = FETCH
-// n (RFC822.HEADER); Retrieve = FETCH n (RFC822), which marks the message
+// n (FLAGS RFC822.HEADER), the flags telling MarkedDeleted whether a
+// deletion of the message already waits for an expunge; Retrieve = FETCH
+// n (RFC822), which marks the message
 // seen; MessageSize = FETCH n (RFC822.SIZE); Delete = STORE n
 // +FLAGS.SILENT (\Deleted), never an EXPUNGE or CLOSE; Disconnect = LOGOUT,
 // its reply awaited at most kLogoutReplyLimit, and close.
@@ -39,6 +41,7 @@ class IMAPConnection : public ProtocolConnection {
   bool Retrieve(MailMessage &message) override;
   std::int64_t MessageSize() override;
   bool Delete() override;
+  bool MarkedDeleted() const override { return markedDeleted_; }
 
   Imap4Client &Client() { return *client_; }
 
@@ -49,6 +52,7 @@ class IMAPConnection : public ProtocolConnection {
   void StopSession() override { client_->Stop(); }
 
   std::unique_ptr<Imap4Client> client_;
+  bool markedDeleted_ = false;  // of the header read last
 };
 
 }  // namespace qnf

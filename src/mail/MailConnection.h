@@ -45,8 +45,14 @@ class MailConnection {
   // commit the deletions of the session when they are not committed one by
   // one, and tells whether they are known to have taken effect. The
   // session may be closed afterwards. True where each Delete that returned
-  // true took effect by itself.
+  // true took effect by itself. A false result leaves why in LastError
+  // when the connection knows.
   virtual bool CommitDeletions() { return true; }
+  // Whether the current message, as its last RetrieveHeader read it, is
+  // already flagged for deletion and only waits for another client's
+  // expunge (an IMAP4 \Deleted): it is not to be examined again. False
+  // where a deletion is never left pending across sessions.
+  virtual bool MarkedDeleted() const { return false; }
 
   // Text of the last failure, one line; a later success does not clear it.
   std::string LastError;

@@ -50,7 +50,10 @@ std::int64_t POPConnection::MessageSize() {
 
 bool POPConnection::CommitSession() {
   SessionEnded();
-  return client_->QuitAndConfirm();
+  std::string why;
+  if (client_->QuitAndConfirm(&why)) return true;
+  LastError = why;
+  return false;
 }
 
 bool POPConnection::Delete() {

@@ -1,6 +1,9 @@
 #include "mapi/MaildirMessage.h"
 
+#include <utility>
 #include <vector>
+
+#include "platform/message/AddressList.h"
 
 namespace qnf::mapi {
 namespace {
@@ -209,37 +212,6 @@ std::string NoteText(const Entity &entity, int depth, bool &found) {
   return "";
 }
 
-// Splits the first address of a From value into display name and address:
-// "Name <addr>", "\"Name\" <addr>", "addr (Name)" or a bare address.
-void ParseFrom(const std::string &value, std::string &name, std::string &address) {
-  const std::size_t open = value.find('<');
-  if (open != std::string::npos) {
-    const std::size_t close = value.find('>', open);
-    address = Trim(value.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                     : close - open - 1));
-    std::string display = Trim(value.substr(0, open));
-    if (display.size() >= 2 && display.front() == '"' && display.back() == '"') {
-      std::string unquoted;
-      for (std::size_t i = 1; i + 1 < display.size(); ++i) {
-        if (display[i] == '\\' && i + 2 < display.size()) ++i;
-        unquoted += display[i];
-      }
-      display = unquoted;
-    }
-    name = display;
-    return;
-  }
-  const std::size_t comment = value.find('(');
-  address = Trim(value.substr(0, comment));
-  if (comment != std::string::npos) {
-    const std::size_t close = value.find(')', comment);
-    name = Trim(value.substr(comment + 1, close == std::string::npos ? std::string::npos
-                                                                     : close - comment - 1));
-  }
-  const std::size_t comma = address.find(',');
-  if (comma != std::string::npos) address = Trim(address.substr(0, comma));
-}
-
 }  // namespace
 
 MaildirMessage ParseMaildirMessage(const std::string &text) {
@@ -248,7 +220,11 @@ MaildirMessage ParseMaildirMessage(const std::string &text) {
   for (const auto &header : entity.Headers) {
     if (header.first == "from" && !message.HasFrom) {
       message.HasFrom = true;
-      ParseFrom(header.second, message.FromName, message.FromAddress);
+      // The sender as the checker reads it from a message it fetches;
+      // encoded words stay for the reader to decode.
+      qnf::MailAddress sender = qnf::SenderOf(header.second, false);
+      message.FromName = std::move(sender.Name);
+      message.FromAddress = std::move(sender.Address);
     }
   }
   message.Subject = entity.Header("subject");

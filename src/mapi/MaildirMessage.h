@@ -12,8 +12,11 @@
 namespace qnf::mapi {
 
 struct MaildirMessage {
-  std::string FromName;     // display name of the first From address
-  std::string FromAddress;  // its address, without angle brackets
+  // The sender as the message object reads it (SenderOf the From value):
+  // its display name, encoded words as written, and its address without
+  // angle brackets.
+  std::string FromName;
+  std::string FromAddress;
   bool HasFrom = false;     // the message has a From header
   std::string Subject;      // the Subject header, unfolded and trimmed
   // The text of the message: the body of a text message, or of the first

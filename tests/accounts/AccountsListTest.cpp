@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <QScreen>
+#include <QScrollBar>
+
+#include "../ui/AppFont.h"
 #include "AccountsTestSupport.h"
 #include "ui/accounts/TfrmAccountsList.h"
 
@@ -31,6 +35,33 @@ void AddRawAccount(TfrmMain &main, const char *description, const char *type) {
   TalqAppendAttribute(element, "DESCRIPTION", TalqQuote(description).c_str(), nGrowBy);
   TalqAppendAttribute(element, "ADDRESS", "\"raw@example.org\"", nGrowBy);
   TalqAppendAttribute(element, "SERVER_TYPE", TalqQuote(type).c_str(), nGrowBy);
+}
+
+// Accounts as people name them, the addresses of real length.
+std::vector<qnf::EmailAccount> RealAccounts() {
+  std::vector<qnf::EmailAccount> accounts = {Account("My email box on hotmail", 2), Account("Work", 1, "143"),
+                                             Account("Home"), Account("Exchange", 3)};
+  accounts[0].Address = "bob@example.org";
+  accounts[1].Address = "robert.mitchell@mail.example.org";
+  accounts[2].Address = "family.account@home-provider.example.net";
+  accounts[3].Address = "r.mitchell@corp.example.com";
+  return accounts;
+}
+
+// Every column at least its opening width and wide enough for its header
+// and each of its cells; notes what is cut.
+QStringList CutColumns(const TfrmAccountsList &list) {
+  static const int opening[] = {120, 140, 100};
+  QStringList cut;
+  const QTreeWidget *view = list.listAccounts;
+  const QHeaderView *header = view->header();
+  for (int column = 0; column < 3; ++column) {
+    const int need = std::max({opening[column], header->sectionSizeHint(column),
+                               static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column)});
+    if (header->sectionSize(column) < need)
+      cut << QString("column %1: %2 of %3").arg(column).arg(header->sectionSize(column)).arg(need);
+  }
+  return cut;
 }
 
 }  // namespace
@@ -365,6 +396,64 @@ class AccountsListTest : public QObject {
     QCOMPARE(boxes.Texts(), QStringList{"New account Work saved."});
     QCOMPARE(Column(list, 0), (QStringList{"Home", "Work"}));
     QCOMPARE(MenuNames(main), (QStringList{"Home", "Work"}));
+  }
+
+  // Each column is as wide as what it shows, in the font in use, and the
+  // list as wide as its columns: at the desktop's default font and with
+  // it set larger (a font setting, not a scale factor).
+  void columnsFitTheAddresses_data() {
+    QTest::addColumn<int>("points");  // 0: the default font
+    for (int points : {0, 8, 10, 11, 12, 13}) QTest::newRow(qPrintable(QString("%1 pt").arg(points))) << points;
+  }
+  void columnsFitTheAddresses() {
+    QFETCH(int, points);
+    const AppFont desktop(AppFont::Desktop(points));
+    AccountFolders folders;
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    AddAccounts(main, RealAccounts());
+    TfrmAccountsList list(main, FakeProfiles().Lister(), &main);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTreeWidget *view = list.listAccounts;
+    QCOMPARE(Column(list, 1).size(), 4);
+    QVERIFY2(CutColumns(list).isEmpty(), qPrintable(CutColumns(list).join("; ")));
+    QVERIFY(view->header()->length() <= view->viewport()->width());
+    QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+    // The dialog grows with the list; it was laid out again, not cut.
+    QVERIFY(list.width() >= view->width());
+    QVERIFY(list.geometry().contains(view->geometry().translated(list.geometry().topLeft())));
+
+    // A longer address added later, and then the font changed while the
+    // list is open: the columns follow.
+    qnf::EmailAccount longer = Account("Newsletters");
+    longer.Address = "newsletters.and.notifications@lists.example.org";
+    AddAccounts(main, {longer});
+    list.FillAccountsList();
+    QVERIFY2(CutColumns(list).isEmpty(), qPrintable(CutColumns(list).join("; ")));
+    QApplication::setFont(AppFont::Desktop(QFontInfo(QApplication::font()).pointSize() + 1));
+    QTRY_VERIFY2(CutColumns(list).isEmpty(), qPrintable(CutColumns(list).join("; ")));
+    // Side by side, unless the list has reached the screen's width (the
+    // offscreen screen is small) and scrolls.
+    QVERIFY(view->header()->length() <= view->viewport()->width() ||
+            list.width() > list.screen()->availableGeometry().width() * 8 / 10);
+  }
+
+  // An address wider than the screen: the list stops at the screen's
+  // width and scrolls, its columns still whole.
+  void listWiderThanTheScreenScrolls() {
+    AccountFolders folders;
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    qnf::EmailAccount wide = Account("Wide");
+    wide.Address = std::string(300, 'w') + "@example.org";
+    AddAccounts(main, {wide});
+    TfrmAccountsList list(main, FakeProfiles().Lister(), &main);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY2(CutColumns(list).isEmpty(), qPrintable(CutColumns(list).join("; ")));
+    QVERIFY(list.width() <= list.screen()->availableGeometry().width());
+    QVERIFY(list.listAccounts->horizontalScrollBar()->maximum() > 0);
   }
 
   void okCloses() {

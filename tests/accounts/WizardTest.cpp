@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <QStyleOption>
+
+#include "../ui/AppFont.h"
 #include "AccountsTestSupport.h"
 #include "config/PasswordVault.h"
 #include "ui/accounts/TfrmNewAccount.h"
@@ -19,6 +22,38 @@ namespace {
 QString Title(const TfrmNewAccount &wizard) { return wizard.lblTitle->text(); }
 
 const char kUnstorable[] = "Please remove the double quote or control character from \"%1\".";
+
+// Where page 3's server-type row stands: its caption, the list and the
+// word after it, in the wizard's own coordinates, and the wizard's size.
+QList<QRect> ServerTypeRow(const TfrmNewAccount &wizard) {
+  QList<QRect> row;
+  for (const QWidget *part : wizard.TabSheet3->findChildren<QWidget *>()) {
+    const auto *label = qobject_cast<const QLabel *>(part);
+    const bool caption = label && (label->buddy() == wizard.cbxServerType || label->text() == "Server.");
+    if (part == wizard.cbxServerType || caption) row << QRect(part->mapTo(&wizard, QPoint()), part->size());
+  }
+  row << QRect(QPoint(), wizard.size());
+  return row;
+}
+
+// The control has the focus and is drawn with its focus mark.
+QString FocusFault(QWidget *control) {
+  if (!control->hasFocus()) return control->objectName() + " has no focus";
+  QStyleOption option;
+  option.initFrom(control);
+  if (!(option.state & QStyle::State_HasFocus) || !(option.state & QStyle::State_KeyboardFocusChange))
+    return control->objectName() + " is not drawn as focused";
+  return QString();
+}
+
+// The control looks different with the focus than without it.
+bool FocusMarkShows(QWidget *control) {
+  const QImage focused = control->grab().toImage();
+  control->clearFocus();
+  const QImage unfocused = control->grab().toImage();
+  control->setFocus();
+  return focused != unfocused;
+}
 
 }  // namespace
 
@@ -121,6 +156,87 @@ class WizardTest : public QObject {
     QCOMPARE(wizard.edtServerPort->text(), port);
     QCOMPARE(wizard.pnlServerInfo->isVisible(), serverPanel);
     QCOMPARE(wizard.pnlMAPIInfo->isVisible(), mapiPanel);
+  }
+
+  // Choosing a server type never moves the row it is chosen in, so the
+  // pointer stays on the list: from each type to each other, at the
+  // default font and with the desktop's font set larger, and also when
+  // the wizard opens with a type already chosen (edit mode).
+  void serverTypeRowStaysInPlace_data() {
+    QTest::addColumn<int>("points");  // 0: the default font
+    QTest::addColumn<int>("preset");  // the type chosen before showing, -1 none
+    for (int points : {0, 11}) {
+      QTest::newRow(qPrintable(QString("%1 pt").arg(points))) << points << -1;
+      for (int type = TfrmNewAccount::Pop3; type <= TfrmNewAccount::Mapi; ++type)
+        QTest::newRow(qPrintable(QString("%1 pt, opened as type %2").arg(points).arg(type))) << points << type;
+    }
+  }
+  void serverTypeRowStaysInPlace() {
+    QFETCH(int, points);
+    QFETCH(int, preset);
+    const AppFont desktop(AppFont::Desktop(points));
+    AccountFolders folders;
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    FakeProfiles profiles;
+    profiles.Names = {"Outlook"};
+    // The row as a new wizard shows it.
+    QList<QRect> expected;
+    {
+      TfrmNewAccount fresh(main, profiles.Lister(), &main);
+      fresh.show();
+      QVERIFY(AdvanceTo(fresh, 2, WizardEntries()));
+      expected = ServerTypeRow(fresh);
+      QCOMPARE(expected.size(), 4);
+    }
+    TfrmNewAccount wizard(main, profiles.Lister(), &main);
+    if (preset >= 0) {
+      wizard.cbxServerType->setCurrentIndex(preset);
+      wizard.UpdateServerTypePanels();
+    }
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QVERIFY(PassTo(wizard, 0));
+    wizard.edtDescription->setText("Home");
+    wizard.edtEmailAddress->setText("me@example.org");
+    QVERIFY(PassTo(wizard, 2));
+    QCOMPARE(ServerTypeRow(wizard), expected);
+    const QPoint pointer = wizard.cbxServerType->mapTo(&wizard, wizard.cbxServerType->rect().center());
+    for (int from = TfrmNewAccount::Pop3; from <= TfrmNewAccount::Mapi; ++from) {
+      for (int to = TfrmNewAccount::Pop3; to <= TfrmNewAccount::Mapi; ++to) {
+        ChooseServerType(wizard, from);
+        ChooseServerType(wizard, to);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(ServerTypeRow(wizard), expected);
+        QCOMPARE(wizard.childAt(pointer), static_cast<QWidget *>(wizard.cbxServerType));
+      }
+    }
+  }
+
+  // The control that has the focus when a page opens shows its focus
+  // mark, though the wizard was opened and its pages reached with the
+  // mouse, on the way forward and back.
+  void focusedControlShowsItsMark() {
+    AccountFolders folders;
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    TfrmNewAccount wizard(main, FakeProfiles().Lister(), &main);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QWidget *const focused[] = {wizard.edtDescription, wizard.edtEmailAddress, wizard.cbxServerType,
+                                wizard.edtAccount, wizard.btnFinish};
+    for (int page = 0; page < 5; ++page) {
+      QVERIFY(AdvanceTo(wizard, page, WizardEntries()));
+      QTRY_VERIFY2(FocusFault(focused[page]).isEmpty(), qPrintable(FocusFault(focused[page])));
+    }
+    for (int page = 3; page >= 0; --page) {
+      QTest::mouseClick(wizard.btnBack, Qt::LeftButton);
+      QTRY_VERIFY2(FocusFault(focused[page]).isEmpty(), qPrintable(FocusFault(focused[page])));
+    }
+    QVERIFY(PassTo(wizard, 2));
+    QTRY_VERIFY2(FocusFault(wizard.cbxServerType).isEmpty(), qPrintable(FocusFault(wizard.cbxServerType)));
+    // The list, unlike an edit field, shows the focus by its mark alone.
+    QVERIFY(FocusMarkShows(wizard.cbxServerType));
   }
 
   void selectionSetInCodeLeavesThePort() {

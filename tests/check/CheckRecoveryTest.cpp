@@ -101,9 +101,13 @@ TEST_F(CheckRecoveryTest, ALostConnectionEndsTheAccountWithOneLine) {
                        kRed},
                       {Unconfirmed(1), kRed}}));
   EXPECT_EQ(host.Steps.back(), "Get headers of message 2");
-  // What is put in order before the next check: the spam is examined again.
-  EXPECT_TRUE(store.LookupSeen("<1@spam.example>"));
+  // The spam's deletion was never confirmed, so it does not count as
+  // examined; what is put in order before the next check releases it.
+  EXPECT_FALSE(store.LookupSeen("<1@spam.example>"));
+  ASSERT_EQ(store.Journal().All().size(), 1u);
+  EXPECT_EQ(store.Journal().All()[0].State, qnf::DeletionJournal::kDeleting);
   store.Reconcile(nullptr);
+  EXPECT_EQ(store.Journal().All()[0].State, qnf::DeletionJournal::kReleased);
   EXPECT_FALSE(store.LookupSeen("<1@spam.example>"));
 }
 
@@ -160,6 +164,33 @@ TEST_F(CheckRecoveryTest, ARecordThatCannotBeAppendedIsReportedAndListedBeforeTh
   EXPECT_EQ(host.Stored[0].To, "me@example.org");
   EXPECT_EQ(Count("MS150"), 1);
   EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()), files);
+}
+
+// The server confirmed the deletion, and the store cannot record that:
+// the account fails with a line that says so, and the next check lists the
+// message once.
+TEST_F(CheckRecoveryTest, AConfirmationTheStoreCannotRecordFailsTheAccountAndLosesNothing) {
+  box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>")};
+  box.OnCommit = [this] { DropTable("MS160"); };
+  const auto first = Check();
+  EXPECT_FALSE(first.Succeeded);
+  EXPECT_FALSE(first.Fatal);
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
+                                {"Analyzing messages...", kBlack},
+                                {"The message store could not record the deletions the server "
+                                 "confirmed.[Table MS160: does not exist]",
+                                 kRed}}));
+  ASSERT_EQ(host.Stored.size(), 1u);
+
+  store.CreateTables();
+  box.OnCommit = nullptr;
+  box.Deleted.clear();
+  EXPECT_TRUE(Check().Succeeded);
+  EXPECT_EQ(box.Deleted, (std::vector<int>{1}));  // still there: deleted again
+  EXPECT_TRUE(host.Stored.empty());               // with the copy listed before
+  EXPECT_EQ(Count("MS150"), 1);
+  EXPECT_TRUE(store.Journal().All().empty());
+  EXPECT_TRUE(store.LookupSeen("<1@spam.example>"));
 }
 
 struct BadPort {

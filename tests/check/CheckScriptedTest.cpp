@@ -20,10 +20,40 @@
 #include "engine/MessageStore.h"
 #include "mail/MailConnection.h"
 #include "support/ScriptedServer.h"
+#include "support/ShortSilenceLimit.h"
 
 namespace {
 
 using qnf::test::LogLine;
+
+// A data folder with its store and a rejecting list for spam.example, from
+// which accounts of scripted POP3 servers are checked.
+struct ScriptedCheck {
+  ScriptedCheck() {
+    std::filesystem::create_directory(store.MessageFolder());
+    store.CreateTables();
+    qnf::test::WriteWholeFile(folder.File("qnfRejecting.dat"), "spam.example\r\n");
+  }
+  // Starts `server` and checks an account of it (user alice, password
+  // secret) as the check dialog does; the server's script must match.
+  qnf::test::CheckOutcome Run(qnf::test::ScriptedServer &server, qnf::test::RecordingHost &host) {
+    std::string error;
+    EXPECT_TRUE(server.Start(&error)) << error;
+    TalqElement *account = config.AddAccount("Scripted", "0", server.Host(),
+                                             std::to_string(server.Port()), "alice", "secret",
+                                             "me@example.org");
+    qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
+    qnf::ThreadCheckMsg thread(context);
+    const auto outcome = qnf::test::RunCheck(loop, thread, account);
+    EXPECT_EQ(server.Mismatch(), "");
+    return outcome;
+  }
+
+  qnf::test::TempDir folder{"qnf-check"};
+  qnf::MessageStore store{folder.Path()};
+  qnf::test::TestConfig config;
+  qnf::LoopDispatcher loop;
+};
 
 TEST(CheckScripted, AConnectionDroppedMidMessageEndsTheAccountAtOnceAndDeletesNothing) {
   const std::string clean =
@@ -42,24 +72,10 @@ TEST(CheckScripted, AConnectionDroppedMidMessageEndsTheAccountAtOnceAndDeletesNo
       "C: LIST 2", "S: +OK 2 300",
       "C: RETR 2", "R: +OK\r\n" + spam + "\r\nBuy n",
       "DROP"});
-  std::string error;
-  ASSERT_TRUE(server.Start(&error)) << error;
-
-  qnf::test::TempDir folder("qnf-check");
-  qnf::MessageStore store(folder.Path());
-  std::filesystem::create_directory(store.MessageFolder());
-  store.CreateTables();
-  qnf::test::WriteWholeFile(folder.File("qnfRejecting.dat"), "spam.example\r\n");
-  qnf::test::TestConfig config;
-  TalqElement *account = config.AddAccount("Scripted", "0", server.Host(),
-                                           std::to_string(server.Port()), "alice", "secret",
-                                           "me@example.org");
-  qnf::LoopDispatcher loop;
+  ScriptedCheck check;
   qnf::test::RecordingHost host;
-  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
-  qnf::ThreadCheckMsg thread(context);
-  const auto outcome = qnf::test::RunCheck(loop, thread, account);
-  EXPECT_EQ(server.Mismatch(), "");
+  const auto outcome = check.Run(server, host);
+  qnf::MessageStore &store = check.store;
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   EXPECT_TRUE(host.Faults.empty());
@@ -107,36 +123,19 @@ TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
     return all;
   };
 
-  qnf::test::TempDir folder("qnf-check");
-  qnf::MessageStore store(folder.Path());
-  std::filesystem::create_directory(store.MessageFolder());
-  store.CreateTables();
-  qnf::test::WriteWholeFile(folder.File("qnfRejecting.dat"), "spam.example\r\n");
-  qnf::test::TestConfig config;
-  qnf::LoopDispatcher loop;
-  auto check = [&](qnf::test::ScriptedServer &server, qnf::test::RecordingHost &host) {
-    std::string error;
-    EXPECT_TRUE(server.Start(&error)) << error;
-    TalqElement *account = config.AddAccount("Scripted", "0", server.Host(),
-                                             std::to_string(server.Port()), "alice", "secret",
-                                             "me@example.org");
-    qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
-    qnf::ThreadCheckMsg thread(context);
-    const auto outcome = qnf::test::RunCheck(loop, thread, account);
-    EXPECT_EQ(server.Mismatch(), "");
-    return outcome;
-  };
+  ScriptedCheck checks;
+  qnf::MessageStore &store = checks.store;
 
   qnf::test::ScriptedServer first(join({login, fetch(1, spam), {"C: DELE 1", "S: +OK deleted"},
                                         fetch(2, ham), {"C: QUIT", "DROP"}}));
   qnf::test::RecordingHost firstHost;
-  const auto unconfirmed = check(first, firstHost);
+  const auto unconfirmed = checks.Run(first, firstHost);
   EXPECT_FALSE(unconfirmed.Succeeded);
   EXPECT_FALSE(unconfirmed.Fatal);
   ASSERT_EQ(firstHost.Log.size(), 6u);
   EXPECT_EQ(firstHost.Log[4],
             (LogLine{"The server did not confirm the deletion of 1 message(s); they stay listed "
-                     "and are examined again at the next check.",
+                     "and are examined again at the next check.[Connection closed by the server.]",
                      qnf::kLogRed}));
   ASSERT_EQ(firstHost.Stored.size(), 1u);
 
@@ -145,7 +144,7 @@ TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
                                          {"C: TOP 2 0", "R: +OK\r\n" + ham + "\r\n.\r\n"},
                                          {"C: QUIT", "S: +OK bye"}}));
   qnf::test::RecordingHost secondHost;
-  const auto confirmed = check(second, secondHost);
+  const auto confirmed = checks.Run(second, secondHost);
   EXPECT_TRUE(confirmed.Succeeded);
   ASSERT_GE(secondHost.Log.size(), 2u);
   EXPECT_EQ(secondHost.Log[secondHost.Log.size() - 2],
@@ -155,6 +154,75 @@ TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
             (std::vector<std::string>{firstHost.Stored[0].Id + ".eml"}));
   EXPECT_TRUE(store.Journal().All().empty());
 }
+
+// A server that stops answering while the check waits for its reply, at
+// each exchange of a POP3 session: the account ends with one red line that
+// says the server did not answer for the limit (shortened here), it counts
+// as failed, and nothing is lost: the spam is deleted only when its copy is
+// kept.
+struct Stall {
+  const char *Name;
+  std::size_t After;  // script lines played before the server goes silent
+  std::string Line;   // the red line; "%" stands for the silence text
+  bool Fatal;         // the silence broke off a deletion
+  bool Listed;        // the spam's copy is listed
+};
+void PrintTo(const Stall &s, std::ostream *os) { *os << s.Name; }
+
+class SilentServerTest : public ::testing::TestWithParam<Stall> {};
+
+// What a failed message step adds when the connection is gone.
+const std::string kLost =
+    " The connection to the server is lost; the other messages were not checked.";
+
+TEST_P(SilentServerTest, EndsTheAccountWithOneRedLine) {
+  const Stall &stall = GetParam();
+  const std::string spam =
+      "From: Mallory <mallory@spam.example>\r\nTo: me@example.org\r\nSubject: Offer\r\n"
+      "Message-Id: <silent-1@spam.example>\r\n";
+  std::vector<std::string> script = {
+      "S: +OK ready", "C: USER alice", "S: +OK", "C: PASS secret", "S: +OK logged in",
+      "C: STAT", "S: +OK 1 300", "C: TOP 1 0", "R: +OK\r\n" + spam + "\r\n.\r\n",
+      "C: LIST 1", "S: +OK 1 300", "C: RETR 1", "R: +OK\r\n" + spam + "\r\nBody.\r\n.\r\n",
+      "C: DELE 1", "S: +OK deleted", "C: QUIT", "S: +OK bye"};
+  script.resize(stall.After);
+  script.push_back("STALL");
+  qnf::test::ScriptedServer server(script);
+  qnf::test::ShortSilenceLimit limit(std::chrono::milliseconds(300));
+  ScriptedCheck check;
+  qnf::test::RecordingHost host;
+  const auto outcome = check.Run(server, host);
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_EQ(outcome.Fatal, stall.Fatal);
+
+  std::string line = stall.Line;
+  line.replace(line.find('%'), 1, "The server did not answer for 300 ms.");
+  std::vector<LogLine> red;
+  for (const LogLine &logged : host.Log) {
+    if (logged.Colour == qnf::kLogRed) red.push_back(logged);
+    EXPECT_EQ(logged.Text.find(" spam, "), std::string::npos) << logged.Text;
+  }
+  EXPECT_EQ(red, (std::vector<LogLine>{{line, qnf::kLogRed}}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+  EXPECT_TRUE(server.WaitFinished(std::chrono::seconds(10)));  // the client let go
+  EXPECT_EQ(host.Stored.size(), stall.Listed ? 1u : 0u);
+  EXPECT_FALSE(check.store.LookupSeen("<silent-1@spam.example>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, SilentServerTest,
+    ::testing::Values(
+        Stall{"Greeting", 0, "%", false, false}, Stall{"Login", 2, "%", false, false},
+        Stall{"Count", 6, "%", false, false},
+        Stall{"Header", 8, "Message (1) getting header failed.[%]" + kLost, false, false},
+        Stall{"Size", 10, "Message (1) getting size failed.[%]" + kLost, false, false},
+        Stall{"Content", 12, "Message (1) getting mail failed.[%]" + kLost, false, false},
+        Stall{"Deletion", 14, "Message (1) deleting failed.[%]", true, true},
+        Stall{"Quit", 16,
+              "The server did not confirm the deletion of 1 message(s); they stay listed and are "
+              "examined again at the next check.[%]",
+              false, true}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 }  // namespace
 

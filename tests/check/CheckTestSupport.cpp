@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/MessageStore.h"
+
 namespace qnf::test {
 
 void MakeUnwritable(const std::string &folder) {
@@ -32,6 +34,22 @@ std::vector<std::string> FolderEntries(const std::string &folder) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> MixedMailbox(int count) {
+  std::vector<std::string> raws;
+  for (int i = 0; i < count; ++i) {
+    const bool spam = i % 2 == 0;
+    const std::string n = std::to_string(i);
+    std::string raw = std::string("From: ") +
+                      (spam ? "Deals <deals@spam.example>" : "Bob <bob@work.example>") +
+                      "\r\nTo: carol@example.org\r\nSubject: Message " + n +
+                      "\r\nDate: Tue, 02 Jan 2024 10:30:00 +0000\r\n";
+    if (i != 4 && i != 5)
+      raw += "Message-Id: <crash-" + n + (spam ? "@spam.example>" : "@work.example>") + "\r\n";
+    raws.push_back(raw + "\r\nBody of message " + n + ", long enough to be cut in two.\r\n");
+  }
+  return raws;
 }
 
 void PrintTo(const LogLine &line, std::ostream *os) {
@@ -99,6 +117,7 @@ CheckOutcome RunCheck(LoopDispatcher &loop, ThreadCheckMsg &thread, TalqElement 
   thread.SetOnTerminate([&](WorkerThread &) {
     outcome.Succeeded = thread.Succeeded();
     outcome.Fatal = thread.FatalException() != nullptr;
+    outcome.Stopped = thread.Stopped();
     thread.FinishCheck();
     outcome.Notified = true;
   });
@@ -109,6 +128,18 @@ CheckOutcome RunCheck(LoopDispatcher &loop, ThreadCheckMsg &thread, TalqElement 
     loop.Close();  // a hung check: release the worker so the test can fail
   thread.WaitFor();
   return outcome;
+}
+
+CheckOutcome CheckFromFolder(const std::string &data, const TestConfig &config,
+                             TalqElement *account, RecordingHost &host) {
+  MessageStore store(data);
+  std::error_code ignored;
+  std::filesystem::create_directory(store.MessageFolder(), ignored);
+  store.CreateTables();
+  LoopDispatcher loop;
+  CheckContext context{&loop, &host, &store, config.Root(), data, ""};
+  ThreadCheckMsg thread(context);
+  return RunCheck(loop, thread, account);
 }
 
 }  // namespace qnf::test

@@ -21,6 +21,11 @@ void MakeWritable(const std::string &folder);
 // Names of the entries of a folder, sorted.
 std::vector<std::string> FolderEntries(const std::string &folder);
 
+// `count` messages to carol@example.org: every other one spam (from the
+// domain spam.example, which a rejecting list names), the others ham from
+// work.example; the fifth and sixth (a spam and a ham) have no Message-Id.
+std::vector<std::string> MixedMailbox(int count);
+
 struct LogLine {
   std::string Text;  // without the time prefix
   LogColour Colour;
@@ -83,7 +88,8 @@ class TestConfig {
 struct CheckOutcome {
   bool Notified = false;
   bool Succeeded = false;
-  bool Fatal = false;  // an exception ended the body
+  bool Fatal = false;    // an exception ended the body
+  bool Stopped = false;  // the user's stop ended it
 };
 
 // Runs one account check as the check dialog does: suspended, account set,
@@ -93,5 +99,11 @@ struct CheckOutcome {
 // check runs and the loop is turned until it returns true.
 CheckOutcome RunCheck(LoopDispatcher &loop, ThreadCheckMsg &thread, TalqElement *account,
                       const std::function<bool()> &whileRunning = {});
+
+// Checks `account` of `config` from the data folder `data` as the program
+// does: its store opened (the message folder and the tables made when
+// missing), then a ThreadCheckMsg run by RunCheck; `host` gets what it shows.
+CheckOutcome CheckFromFolder(const std::string &data, const TestConfig &config,
+                             TalqElement *account, RecordingHost &host);
 
 }  // namespace qnf::test

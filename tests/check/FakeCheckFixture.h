@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "CheckTestSupport.h"
@@ -33,9 +34,23 @@ class CheckTest : public ::testing::Test {
     context.ConfigRoot = config.Root();
     context.DataFolder = folder.Path();
     FakeCheck thread(context, box);
+    running = &thread;
     const auto outcome = qnf::test::RunCheck(loop, thread, account, whileRunning);
+    running = nullptr;
     EXPECT_TRUE(host.Faults.empty()) << host.Faults.front();
     return outcome;
+  }
+  // A check stopped, as the Stop button does on the interface thread, once
+  // the mailbox blocks in the Retrieve of box.BlockContentOf.
+  qnf::test::CheckOutcome CheckStoppedAtTheBlock() {
+    return Check([this] {
+      {
+        std::lock_guard<std::mutex> lock(box.Lock);
+        if (!box.Blocked) return false;
+      }
+      running->StopCheck();
+      return true;
+    });
   }
   // The start lines, `middle`, and "Completed".
   std::vector<LogLine> Expected(std::vector<LogLine> middle) {
@@ -59,6 +74,7 @@ class CheckTest : public ::testing::Test {
   qnf::LoopDispatcher loop;
   qnf::test::RecordingHost host;
   FakeMailbox box;
+  qnf::ThreadCheckMsg *running = nullptr;  // the check that Check runs
 };
 
 }  // namespace qnf::test

@@ -3,6 +3,7 @@
 // to fail, the connection over it, and a check thread that uses it.
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ struct FakeMailbox {
   int BlockContentOf = 0;  // Retrieve of this message waits for Disconnect
   int LoseConnectionAt = 0;  // the header of this message finds the connection gone
   bool CommitFails = false;  // the session's end does not confirm the deletions
+  std::function<void()> OnCommit;  // runs (on the worker) as the session ends
 
   std::vector<int> Deleted;
   int SizeCalls = 0, ContentCalls = 0, Commits = 0;
@@ -98,6 +100,7 @@ class FakeConnection : public MailConnection {
   bool ConnectionLost() const override { return Lost; }
   bool CommitDeletions() override {
     ++Box.Commits;
+    if (Box.OnCommit) Box.OnCommit();
     return !Box.CommitFails && !Lost;
   }
 

@@ -286,33 +286,54 @@ TEST_F(CheckTest, AnEmptySubjectIsClassifiedAsNoSubjectAndStoredEmpty) {
   EXPECT_EQ(stored.HeaderValue("Subject"), "no subject");
 }
 
-TEST_F(CheckTest, AStopWhileWaitingForTheServerEndsTheLoopWithTheSummary) {
+// A stop while the worker waits for the server: the step the stop broke is
+// no failure. One plain line says where the check stopped, the summary
+// counts nothing as failed, and the message is examined again next time; a
+// real failure before the stop is still told.
+struct StopCase {
+  const char *Name;
+  std::set<int> HeaderFails;
+  std::vector<LogLine> Lines;  // between the count lines and "Completed"
+  std::vector<int> Deleted;
+};
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.Name; }
+
+class StopTest : public CheckTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, AStopWhileWaitingForTheServerEndsTheLoopWithTheSummary) {
   box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>"),
                   Mail("a <a@work.example>", "two", "<a2@w>"),
                   Mail("b <b@work.example>", "three", "<b3@w>")};
+  box.HeaderFails = GetParam().HeaderFails;
   box.BlockContentOf = 2;
-  qnf::ThreadCheckMsg *running = nullptr;
-  host = qnf::test::RecordingHost();
-  qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
-  FakeCheck thread(context, box);
-  running = &thread;
-  const auto outcome = qnf::test::RunCheck(loop, thread, account, [&] {
-    {
-      std::lock_guard<std::mutex> lock(box.Lock);
-      if (!box.Blocked) return false;
-    }
-    running->StopCheck();  // as the Stop button does, on the interface thread
-    return true;
-  });
+  const auto outcome = CheckStoppedAtTheBlock();
   EXPECT_TRUE(outcome.Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"Message (2) getting mail failed.[connection closed]", kRed},
-                                {"1 spam, 0 skipped, 1 failed.", kMaroon}}));
-  EXPECT_EQ(box.Deleted, (std::vector<int>{1}));
-  EXPECT_EQ(host.Stored.size(), 1u);
-  EXPECT_EQ(box.ContentCalls, 2);  // no further message started
+  EXPECT_TRUE(outcome.Stopped);
+  std::vector<LogLine> lines = {{"3 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}};
+  lines.insert(lines.end(), GetParam().Lines.begin(), GetParam().Lines.end());
+  EXPECT_EQ(host.Log, Expected(lines));
+  EXPECT_EQ(box.Deleted, GetParam().Deleted);
+  EXPECT_EQ(host.Stored.size(), GetParam().Deleted.size());
+  EXPECT_EQ(box.ContentCalls, GetParam().HeaderFails.empty() ? 2 : 1);  // no further message
+  // Message 2 was not dealt with: it is examined again next time.
+  EXPECT_FALSE(store.LookupSeen("<a2@w>"));
+  EXPECT_EQ(store.LookupSeen("<1@spam.example>"), GetParam().HeaderFails.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopTest,
+    ::testing::Values(StopCase{"AfterASpam",
+                               {},
+                               {{"The check was stopped at message (2).", kBlack},
+                                {"1 spam, 0 skipped, 0 failed.", kMaroon}},
+                               {1}},
+                      StopCase{"AfterARealFailure",
+                               {1},
+                               {{"Message (1) getting header failed.[header refused]", kRed},
+                                {"The check was stopped at message (2).", kBlack},
+                                {"0 spam, 0 skipped, 1 failed.", kMaroon}},
+                               {}}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 // What is only shown is posted; the thread's run ends only after the
 // interface thread has run all of it, so nothing queued for the host is

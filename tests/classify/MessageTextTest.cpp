@@ -48,7 +48,7 @@ TEST(MessageText, ToTextWritesEachRecipientInItsDisplayForm) {
   }
 }
 
-TEST(MessageText, ToTextOfReceivedRecipientsKeepsBlanksInsideBrackets) {
+TEST(MessageText, ToTextOfReceivedRecipients) {
   const struct {
     const char *To;
     const char *Expected;
@@ -56,6 +56,15 @@ TEST(MessageText, ToTextOfReceivedRecipientsKeepsBlanksInsideBrackets) {
       {"<Undisclosed Recipients@example.com>", "<Undisclosed Recipients@example.com>"},
       {"< bob@home.test >", "bob@home.test"},
       {"Bob Jones <bob@home.test>", "Bob Jones <bob@home.test>"},
+      // A name with an empty address is a recipient of its own.
+      {"Brokers<>", "Brokers <>"},
+      {"Brokers <>, bob@home.test", "Brokers <>, bob@home.test"},
+      {"\"\" <>", ""},
+      // A colon before an angle address belongs to the name; groups give no recipients.
+      {"Weekly: News <news@home.test>", "Weekly: News <news@home.test>"},
+      {"Team: ann@home.test, Bob <bob@home.test>;, carl@home.test", "carl@home.test"},
+      {"Team: Bob <bob@home.test>;", ""},
+      {"undisclosed-recipients:;", ""},
   };
   for (const auto &c : cases) {
     MailMessage message;

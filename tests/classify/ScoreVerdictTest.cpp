@@ -253,6 +253,10 @@ TEST(ScoreVerdict, ToTextWhiteSpace) {
   MailMessage undisclosed;
   undisclosed.LoadMessage("To: <Undisclosed Recipients@example.com>\r\nSubject: Lunch\r\n\r\n");
   EXPECT_EQ(FixedTestsOf(undisclosed), (Tests{1, 31}));
+  // A recipient written with a name and an empty address is "Brokers <>".
+  MailMessage brokers;
+  brokers.LoadMessage("To: Brokers<>\r\nSubject: Lunch\r\n\r\n");
+  EXPECT_EQ(FixedTestsOf(brokers), (Tests{1, 31}));
 }
 
 struct AccountCase {

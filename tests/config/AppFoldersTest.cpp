@@ -1,5 +1,6 @@
 // The program's folders from the environment.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,40 @@ TEST(AppFolders, AFileInTheWayIsAnError) {
   std::string error;
   EXPECT_EQ(AppFolders::DataFolder(&error), "");
   EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+}
+
+// The program's socket goes to the runtime folder only where no one else
+// could have planted a socket under its name; else to the settings folder.
+TEST(AppFolders, RuntimeFolderOnlyWhenPrivate) {
+  struct Case {
+    const char *name;
+    const char *runtime;  // XDG_RUNTIME_DIR, below the temporary folder
+    unsigned mode;        // of the folder "/r" made there
+    bool used;            // the runtime folder is the answer
+  };
+  const Case cases[] = {
+      {"private", "/r", 0700, true},
+      {"private, with a trailing slash", "/r/", 0700, true},
+      {"others may enter", "/r", 0711, false},
+      {"the group may write", "/r", 0770, false},
+      {"a link to it", "/link", 0700, false},
+      {"missing", "/none", 0700, false},
+      {"relative", "r", 0700, false},
+      {"unset", nullptr, 0700, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder base;
+    ASSERT_EQ(::mkdir(base.File("r").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(base.File("r").c_str(), c.mode), 0);
+    ASSERT_EQ(::symlink(base.File("r").c_str(), base.File("link").c_str()), 0);
+    Set("XDG_RUNTIME_DIR", base.Path(), c.runtime);
+    Set("XDG_CONFIG_HOME", base.Path(), "/c");
+    std::string error;
+    EXPECT_EQ(AppFolders::RuntimeFolder(&error), c.used ? base.File("r") : base.Path() + "/c/quenfold")
+        << error;
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(AppFolders, InstallFolderHoldsTheRunningProgram) {

@@ -129,8 +129,16 @@ TEST_P(ConnectionWithDovecot, DeleteRemovesOrFlagsOnlyTheCurrentMessage) {
 
   auto again = Connection();
   ASSERT_TRUE(again->Connect()) << again->LastError;
-  EXPECT_EQ(again->MessageCount(),
+  const std::int32_t count = again->MessageCount();
+  EXPECT_EQ(count,
             static_cast<std::int32_t>(samples.size() - (GetParam() == Protocol::Pop3 ? 1 : 0)));
+  // The next session's headers tell the flagged message (IMAP4 only; a
+  // POP3 deletion never outlives its session).
+  for (std::int32_t k = 1; k <= count; ++k) {
+    again->Next();
+    ASSERT_TRUE(again->RetrieveHeader(message)) << again->LastError;
+    EXPECT_EQ(again->MarkedDeleted(), GetParam() == Protocol::Imap4 && k == 2) << k;
+  }
 }
 
 TEST_P(ConnectionWithDovecot, DestroyingAConnectedConnectionEndsTheSession) {

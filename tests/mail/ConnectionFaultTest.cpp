@@ -68,7 +68,7 @@ struct Step {
 const std::vector<Step> &Steps() {
   static const std::vector<Step> steps = {
       {"header", [](MailConnection &c, MailMessage &m) { return c.RetrieveHeader(m); },
-       "TOP 1 0", "A2 FETCH 1 (RFC822.HEADER)"},
+       "TOP 1 0", "A2 FETCH 1 (FLAGS RFC822.HEADER)"},
       {"message", [](MailConnection &c, MailMessage &m) { return c.Retrieve(m); }, "RETR 1",
        "A2 FETCH 1 (RFC822)"},
       {"size", [](MailConnection &c, MailMessage &) { return c.MessageSize() >= 0; }, "LIST 1",
@@ -231,7 +231,7 @@ TEST_P(ConnectionFaults, LineOverTheLimitFailsOneMessageAndTheNextIsFetched) {
                                                 "S: +OK", "S: Subject: b", "S: ."}
                      : std::vector<std::string>{"C: A2 FETCH 1 (RFC822)",
                                                 "S: * 1 FETCH (FLAGS (" + overLimit + "))",
-                                                "S: A2 OK", "C: A3 FETCH 2 (RFC822.HEADER)",
+                                                "S: A2 OK", "C: A3 FETCH 2 (FLAGS RFC822.HEADER)",
                                                 "S: * 2 FETCH (RFC822.HEADER {12}",
                                                 "R: Subject: b\r\n", "S: )", "S: A3 OK"});
   ASSERT_TRUE(scene.started);
@@ -311,7 +311,7 @@ TEST_P(ConnectionFaults, NegativeRepliesAndTheirLastError) {
        }},
       {"header",
        {"C: TOP 1 0", "S: -ERR no such message"},
-       {"C: A2 FETCH 1 (RFC822.HEADER)", "S: A2 NO no such message"},
+       {"C: A2 FETCH 1 (FLAGS RFC822.HEADER)", "S: A2 NO no such message"},
        [this](MailConnection &c) {
          MailMessage m;
          EXPECT_FALSE(c.RetrieveHeader(m));

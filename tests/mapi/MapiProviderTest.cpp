@@ -266,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"headerless.eml", false, "", "", "",
                   "no header block here, just text\nsecond line\n"},
         ParseCase{"broken-multipart.eml", true, "Eve", "eve@example.org", "broken",
-                  "unterminated =Z= and =4\n"}),
+                  "unterminated =Z= and =4\n"},
+        // The sender as the message object reads it: a group's first
+        // mailbox, a quoted name holding brackets and a colon.
+        ParseCase{"group-sender.eml", true, "Alice", "alice@example.org", "group sender", "from a group\r\n"},
+        ParseCase{"quoted-sender.eml", true, "Deals <today>: =?utf-8?q?Caf=C3=A9?=", "deals@example.org",
+                  "quoted brackets", "quoted\r\n"}),
     [](const ::testing::TestParamInfo<ParseCase> &info) {
       std::string name = info.param.Fixture;
       name = name.substr(0, name.find('.'));

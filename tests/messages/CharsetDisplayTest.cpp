@@ -49,6 +49,29 @@ std::pair<std::string, std::string> RecordTexts(TfrmMain &main, const std::strin
   return texts;
 }
 
+// A message stored in a data folder of its own, and the main window that
+// lists it. Kept() tells whether its file and its record still hold what
+// they held when the window opened.
+struct ShownMessage {
+  explicit ShownMessage(const std::string &raw)
+      : id(Store(folders.Data(), raw)),
+        file(folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml"),
+        fileBefore(ReadAll(file)),
+        main(folders.Folders()) {
+    main.show();
+    recordBefore = RecordTexts(main, id);
+  }
+  bool Kept() { return ReadAll(file) == fileBefore && RecordTexts(main, id) == recordBefore; }
+
+  UiTestFolders folders;
+  Boxes boxes;
+  std::string id;
+  QString file;
+  QByteArray fileBefore;
+  TfrmMain main;
+  std::pair<std::string, std::string> recordBefore;
+};
+
 }  // namespace
 
 class CharsetDisplayTest : public QObject {
@@ -108,14 +131,9 @@ class CharsetDisplayTest : public QObject {
     QFETCH(QString, shownSubject);
     QFETCH(QString, shownBody);
     const std::string raw = Raw(from, subject, type, body);
-    UiTestFolders folders;
-    const std::string id = Store(folders.Data(), raw);
-    const QString file = folders.Data() + "/MsgStore/" + QString::fromStdString(id) + ".eml";
-    const QByteArray fileBefore = ReadAll(file);
-    Boxes boxes;
-    TfrmMain main(folders.Folders());
-    main.show();
-    const auto recordBefore = RecordTexts(main, id);
+    ShownMessage shown(raw);
+    TfrmMain &main = shown.main;
+    const std::string &id = shown.id;
 
     QTreeWidgetItem *row = RowOf(main, id);
     QVERIFY(row);
@@ -123,7 +141,7 @@ class CharsetDisplayTest : public QObject {
     QCOMPARE(row->text(1), shownSubject);
 
     // A row added by a check, from the uncut texts.
-    qnf::MessageStore store(folders.Data().toStdString());
+    qnf::MessageStore store(shown.folders.Data().toStdString());
     std::string liveRaw = raw;
     liveRaw.replace(liveRaw.find("Message-Id: <"), 13, "Message-Id: <live.");
     qnf::MailMessage message;
@@ -143,12 +161,11 @@ class CharsetDisplayTest : public QObject {
                                                                     ? QString::fromLatin1(from)
                                                                     : listFrom);
     QCOMPARE(viewer.findChild<QTextEdit *>("edtMailContText")->toPlainText(), shownBody);
-    QVERIFY(boxes.All.isEmpty());
+    QVERIFY(shown.boxes.All.isEmpty());
 
     // Display only: the record and the file hold what they held.
-    QCOMPARE(ReadAll(file), fileBefore);
-    QCOMPARE(RecordTexts(main, id), recordBefore);
-    QCOMPARE(recordBefore.second, qnf::DecodeHeader(message.Subject));
+    QVERIFY(shown.Kept());
+    QCOMPARE(shown.recordBefore.second, qnf::DecodeHeader(message.Subject));
   }
 
   void partsShowInTheirOwnCharsets() {
@@ -175,6 +192,59 @@ class CharsetDisplayTest : public QObject {
     }
     qunsetenv("TMPDIR");
     QVERIFY(boxes.All.isEmpty());
+  }
+
+  // Mail as a Chinese spam program writes it: a charset named by its
+  // Windows name, an 8-bit subject in it, and HTML that names big5 itself.
+  // A part that names no charset, or an unknown one, shows in its meta
+  // element's. The list and the viewer show the text; the record, the
+  // message file and the temporary file keep its octets.
+  void windowsCharsetNamesAndMetaCharsets_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("html");
+    const QByteArray subject = "\xc1\xd9\xa6" "b\xa5\xce" "20%";  // 還在用20%
+    const QByteArray html = "<html><head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\">\r\n"
+                            "</head><body><p>\xa4\xa4\xa4\xe5</p></body></html>\r\n";  // 中文
+    const QByteArray header = "From: 3b3fke@spam.example\r\nTo: user@example.org\r\nDate: Fri, 23 Jul 1993 17:36:34\r\n"
+                              "Message-Id: <20020723053323.SM01128@html>\r\nMime-Version: 1.0\r\n";
+    QTest::newRow("CHINESEBIG5")
+        << header + "Subject: " + subject + "\r\nContent-Type: text/html; charset=\"CHINESEBIG5\"\r\n\r\n" + html
+        << Text("還在用20%") << Text("中文");
+    QTest::newRow("GB2312_CHARSET")
+        << header + "Subject: \xc4\xe3\xba\xc3\r\nContent-Type: text/html; charset=\"GB2312_CHARSET\"\r\n\r\n"
+                    "<meta charset=big5><p>\xca\xc0\xbd\xe7</p>\r\n"
+        << Text("你好") << Text("世界");
+    QTest::newRow("no charset, meta big5")
+        << header + "Subject: =?big5?B?wdmmYqXOMjAl?=\r\nContent-Type: text/html\r\n\r\n" + html << Text("還在用20%")
+        << Text("中文");
+    QTest::newRow("multipart, part with an unknown charset")
+        << header + "Subject: =?big5?B?wdmmYqXOMjAl?=\r\nContent-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                    "--b\r\nContent-Type: text/html; charset=\"default\"\r\n\r\n" + html + "--b--\r\n"
+        << Text("還在用20%") << Text("中文");
+  }
+  void windowsCharsetNamesAndMetaCharsets() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, subject);
+    QFETCH(QString, html);
+    ShownMessage shown(Bytes(raw));
+    QDir().mkpath(shown.folders.Root() + "/tmp");
+    qputenv("TMPDIR", (shown.folders.Root() + "/tmp").toUtf8());
+    QTreeWidgetItem *row = RowOf(shown.main, shown.id);
+    QVERIFY(row);
+    QCOMPARE(row->text(1), subject);
+    QVERIFY(Select(shown.main, shown.id));
+    {
+      TfrmReadMail viewer(shown.main, &shown.main);
+      QCOMPARE(viewer.findChild<QLineEdit *>("edtSubject")->text(), subject);
+      QCOMPARE(viewer.findChild<qnf::SafeHtmlView *>("browserMain")->toPlainText().trimmed(), html);
+      // The temporary file keeps the HTML's octets.
+      const QByteArray temp = ReadAll(TfrmReadMail::TempHtmlPath());
+      QVERIFY(temp.contains("<meta") && !temp.contains(html.toUtf8()));
+    }
+    qunsetenv("TMPDIR");
+    QVERIFY(shown.boxes.All.isEmpty());
+    QVERIFY(shown.Kept());
   }
 
   // A long subject is cut in its record; the cut may fall inside a

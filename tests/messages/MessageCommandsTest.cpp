@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -430,8 +431,14 @@ class MessageCommandsTest : public QObject {
     boxes.Answers << answer;
     QVERIFY(Select(*window.main, window.ids[0]));
     int optionsShown = 0;
+    QString page;
+    bool serverShown = false;
     WhenModal<QDialog> options([&](QDialog *dialog) {
       if (dialog->objectName() == "frmOptions") ++optionsShown;
+      // It opens where the server is set up.
+      if (auto *pages = dialog->findChild<QTabWidget *>("pgcMain")) page = pages->tabText(pages->currentIndex());
+      auto *server = dialog->findChild<QLineEdit *>("edtSmtpServer");
+      serverShown = server && server->isVisible();
       // A server set now does not send this message.
       SetAttribute(TalqFindPath(window.main->Config().ConfigRoot, "OPTIONS/SMTP_SERVER"), "SERVER_NAME",
                    "127.0.0.1");
@@ -440,6 +447,8 @@ class MessageCommandsTest : public QObject {
     window.Trigger("Unmarkselectedmessage1");
     QCOMPARE(boxes.Texts(), QStringList{"SMTP server info has not been set up,do you want to set up now?"});
     QCOMPARE(optionsShown, answer ? 1 : 0);
+    QCOMPARE(page, answer ? QString("SMTP") : QString());
+    QCOMPARE(serverShown, answer);
     QVERIFY(!qnf::frmSendMessage);
   }
 

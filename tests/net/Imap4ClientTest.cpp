@@ -154,6 +154,34 @@ TEST(Imap4Client, FetchTakesTheLiteralByItsCountAmidOtherData) {
   EXPECT_EQ(s.client.FetchHeader(2), "ab");
 }
 
+// The flags come with the header, in one command: \Deleted in any case of
+// letters, flags in a response of their own, other messages' flags in
+// between, and no flags at all.
+TEST(Imap4Client, FetchHeaderWithFlagsTellsADeletedMessage) {
+  Session s(LoggedIn(
+      {"C: A2 FETCH 3 (FLAGS RFC822.HEADER)", "S: * 3 FETCH (FLAGS (\\Seen \\Deleted) RFC822.HEADER {3}",
+       "R: a\r\n", "S: )", "S: A2 OK",
+       "C: A3 FETCH 3 (FLAGS RFC822.HEADER)", "S: * 1 FETCH (FLAGS (\\Deleted))",
+       "S: * 3 FETCH (RFC822.HEADER \"b\")", "S: * 3 FETCH (FLAGS (\\seen))", "S: A3 OK",
+       "C: A4 FETCH 3 (FLAGS RFC822.HEADER)", "S: * 3 FETCH (RFC822.HEADER \"c\" FLAGS (\\DELETED))",
+       "S: A4 OK",
+       "C: A5 FETCH 3 (FLAGS RFC822.HEADER)", "S: * 3 FETCH (RFC822.HEADER \"d\")", "S: A5 OK",
+       "C: A6 FETCH 3 (FLAGS RFC822.HEADER)", "S: * 3 FETCH (FLAGS (\\Deleted))", "S: A6 OK"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"a\r\n", true}, {"b", false}, {"c", true}, {"d", false}};
+  for (const auto &[header, deleted] : expected) {
+    bool flagged = !deleted;
+    EXPECT_EQ(s.client.FetchHeader(3, &flagged), header);
+    EXPECT_EQ(flagged, deleted) << header;
+  }
+  bool flagged = false;
+  EXPECT_EQ(ThrownText([&] { s.client.FetchHeader(3, &flagged); }),
+            "The server sent no RFC822.HEADER for message 3.");
+  EXPECT_EQ(s.server.Mismatch(), "");
+}
+
 TEST(Imap4Client, FetchFailures) {
   Session s(LoggedIn({"C: A2 FETCH 1 (RFC822)", "S: A2 NO Message gone",
                       "C: A3 FETCH 1 (RFC822.HEADER)", "S: * 2 FETCH (RFC822.HEADER {1}",

@@ -19,6 +19,7 @@
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
 #include "support/ScriptedServer.h"
+#include "support/ShortSilenceLimit.h"
 #include "support/ThrownText.h"
 
 namespace qnf {
@@ -338,6 +339,42 @@ TEST(TcpSocket, ReadLineBeforeGivesUpAtTheDeadline) {
   EXPECT_FALSE(socket.ReadLineBefore(Clock::now() + 200ms, line));
   EXPECT_GE(Clock::now() - start, 150ms);
   EXPECT_TRUE(socket.IsOpen());
+}
+
+// A peer that goes silent in the middle of a line or of a counted block
+// fails the read at the silence limit, with a text that says how long it
+// was; the socket is closed then (the dialogue is out of step).
+TEST(TcpSocket, ASilentPeerFailsTheReadAtTheSilenceLimit) {
+  test::ShortSilenceLimit limit(300ms);
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "ReadExact" : "ReadLine");
+    ScriptedServer server({"R: partial", "STALL"});
+    Start(server);
+    TcpSocket socket;
+    socket.Connect(server.Host(), server.Port(), 5000ms);
+    const auto start = Clock::now();
+    EXPECT_EQ(ThrownText([&] {
+                if (exact)
+                  socket.ReadExact(100, nullptr);
+                else
+                  socket.ReadLine();
+              }),
+              "The server did not answer for 300 ms.");
+    EXPECT_GE(Clock::now() - start, 250ms);
+    EXPECT_FALSE(socket.IsOpen());
+    EXPECT_TRUE(server.WaitFinished(kServerWait));
+  }
+}
+
+TEST(TcpSocket, TheSilenceTextNamesTheLimitInWholeUnits) {
+  EXPECT_EQ(TcpSocket::SilenceText(TcpSocket::kSilenceLimit),
+            "The server did not answer for 10 minutes.");
+  const std::vector<std::pair<std::chrono::milliseconds, std::string>> cases = {
+      {60000ms, "1 minute"}, {120000ms, "2 minutes"}, {1000ms, "1 second"},
+      {90000ms, "90 seconds"}, {1500ms, "1500 ms"}, {300ms, "300 ms"}};
+  for (const auto &[limit, amount] : cases)
+    EXPECT_EQ(TcpSocket::SilenceText(limit), "The server did not answer for " + amount + ".");
+  EXPECT_EQ(TcpSocket::SilenceLimit(), TcpSocket::kSilenceLimit);
 }
 
 // A stop while the owner waits for a reply that never comes: the wait ends

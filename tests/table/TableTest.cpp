@@ -227,6 +227,50 @@ TEST_F(TableTest, ChecksNamesAndState) {
   EXPECT_THROW(orphan.Exists(), TableError);
 }
 
+// A table of an earlier layout gets a field at its end; its records have
+// none in it, new ones do, and the definitions are read anew by every
+// component on the database.
+TEST_F(TableTest, AddsAFieldToATableOfAnEarlierLayout) {
+  table.Open();
+  table.Append({std::string("<old@x>")});
+  table.Close();
+  Table other;
+  other.SetDatabaseFolder(folder.Path());
+  other.SetTableName("MS160");
+  other.Open();
+  other.Close();
+
+  table.AddField({"strNote", FieldType::String, 8, false});
+  for (Table *t : {&table, &other}) {
+    t->Open();
+    ASSERT_EQ(t->FieldDefs.size(), 2u);
+    EXPECT_EQ(t->FieldDefs[1].Name, "strNote");
+    EXPECT_EQ(t->FieldDefs[1].Size, 8);
+    ASSERT_TRUE(t->First());
+    EXPECT_TRUE(t->IsNull("strNote"));
+    t->Close();
+  }
+  table.Open();
+  table.Append({std::string("<new@x>"), std::string("a note too long")});
+  EXPECT_EQ(table.AsString("strNote"), "a note t");
+  EXPECT_EQ(ReadAll(table), (std::vector<std::string>{"<old@x>", "<new@x>"}));
+  // Not while open.
+  EXPECT_THROW(table.AddField({"strMore", FieldType::String, 8, false}), TableError);
+  table.Close();
+  for (const FieldDef &bad : std::vector<FieldDef>{{"strNote", FieldType::String, 8, false},
+                                                   {"STRNOTE", FieldType::String, 8, false},
+                                                   {"strReq", FieldType::String, 8, true},
+                                                   {"strNoSize", FieldType::String, 0, false},
+                                                   {"bad name", FieldType::String, 8, false}})
+    EXPECT_THROW(table.AddField(bad), TableError) << bad.Name;
+  table.AddField({"strWhen", FieldType::DateTime, 0, false});
+  table.Open();
+  EXPECT_EQ(table.FieldDefs.size(), 3u);
+  table.Close();
+  table.SetTableName("NoSuchTable");
+  EXPECT_THROW(table.AddField({"strX", FieldType::String, 8, false}), TableError);
+}
+
 TEST_F(TableTest, EmptiesTheTableWhetherOpenOrClosed) {
   table.Open();
   for (int i = 0; i < 5; ++i) table.Append({"<" + std::to_string(i) + ">"});

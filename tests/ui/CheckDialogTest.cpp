@@ -272,11 +272,17 @@ class CheckDialogTest : public QObject {
     QCOMPARE(asked_, (QStringList{"Checking has been started,stop now?", "Checking has been started,stop now?"}));
     QVERIFY(stalling.GoodbyeSent);
     QVERIFY(goneWithinASecond);
-    // The stopped account failed (its count never came); the others never started.
-    QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Failed, TfrmMessage::Waiting, TfrmMessage::Waiting}}));
+    // A stop is no failure: the stopped account (its count never came) was
+    // not checked, like the two that never started, and its log holds one
+    // plain line for the stop and nothing red.
+    QCOMPARE(rowsAtRelease_, (QList<QList<int>>{{TfrmMessage::Waiting, TfrmMessage::Waiting, TfrmMessage::Waiting}}));
     QStringList texts;
-    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
-    QCOMPARE(texts, (QStringList{"", "Check account first", "Connection closed", "Completed"}));
+    for (const LogLine &line : LogLines(main)) {
+      texts << Untimed(line.text);
+      QVERIFY2(line.colour != QColor(255, 0, 0), qPrintable(line.text));
+    }
+    QCOMPARE(texts, (QStringList{"", "Check account first", "The check was stopped.", "Completed"}));
+    QCOMPARE(LogLines(main)[2].colour, QColor(0, 0, 0));
   }
 
   // Both tests answer the real box, which the check goes on under.
@@ -377,11 +383,13 @@ class CheckDialogTest : public QObject {
 
     QCOMPARE(seen, (QStringList{"asked", "second account under the question"}));
     QVERIFY(second.GoodbyeSent);
-    // Yes stopped the second account, and the third never started.
-    QCOMPARE(rowsAtRelease_.last(), (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Failed, TfrmMessage::Waiting}));
+    // Yes stopped the second account (before its count came, so it was not
+    // checked), and the third never started.
+    QCOMPARE(rowsAtRelease_.last(), (QList<int>{TfrmMessage::Succeeded, TfrmMessage::Waiting, TfrmMessage::Waiting}));
     QStringList texts;
     for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
     QVERIFY(!texts.contains("Check account third"));
+    QCOMPARE(texts.count("The check was stopped."), 1);
   }
 
   void checkAllWithoutRowsClosesAtOnce() {

@@ -1,7 +1,8 @@
 // Checks against real peers on loopback: three accounts on a private
 // Dovecot (the second refusing its password) checked with Check All, a
-// timer check while the window is hidden to the tray, and Stop while a
-// scripted POP3 server stalls in the middle of a message.
+// timer check while the window is hidden to the tray, Stop while a scripted
+// POP3 server stalls in the middle of a message, and a server that stops
+// answering for good.
 
 #include <QAction>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "config/OptionsValues.h"
 #include "support/DovecotServer.h"
 #include "support/ScriptedServer.h"
+#include "support/ShortSilenceLimit.h"
 #include "ui/common/Prompter.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/check/TfrmMessage.h"
@@ -67,6 +69,16 @@ void WriteList(const QString &path, const QByteArray &lines) {
   file.write(lines);
 }
 
+// Timer checks every 5 minutes on; the window shown with its accounts.
+void ShowWithTimer(TfrmMain &main) {
+  qnf::OptionsValues options;
+  options.AutoCheck = true;
+  options.CheckInterval = "5";
+  qnf::WriteOptions(main.Config(), options);
+  main.show();
+  main.RefreshFromConfiguration();
+}
+
 struct LogLine {
   QString text;
   QColor colour;
@@ -92,6 +104,18 @@ class CheckServerTest : public QObject {
   QList<QList<int>> rowsAtEnd_;
   QStringList asked_;
   QList<bool> answers_;
+
+  // The rows of the dialog as they stand when it ends its sequence.
+  void RecordRowsAtEnd(TfrmMessage *dialog) {
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+      QList<int> rows;
+      for (int i = 0; i < dialog->RowCount(); ++i) rows << dialog->RowState(i);
+      rowsAtEnd_ << rows;
+    });
+  }
+  void RecordRowsAtEnd(TfrmMain &main) {
+    connect(&main, &TfrmMain::CheckDialogCreated, this, [this](TfrmMessage *dialog) { RecordRowsAtEnd(dialog); });
+  }
 
  private slots:
   void init() {
@@ -125,13 +149,7 @@ class CheckServerTest : public QObject {
     main.RefreshFromConfiguration();
 
     // The rows as they stand when the dialog ends its sequence.
-    connect(&main, &TfrmMain::CheckDialogCreated, this, [this](TfrmMessage *dialog) {
-      connect(dialog, &QDialog::finished, this, [this, dialog] {
-        QList<int> rows;
-        for (int i = 0; i < dialog->RowCount(); ++i) rows << dialog->RowState(i);
-        rowsAtEnd_ << rows;
-      });
-    });
+    RecordRowsAtEnd(main);
     main.btnCheckAllClick();  // returns when the dialog has closed itself
 
     QCOMPARE(rowsAtEnd_, (QList<QList<int>>{{TfrmMessage::Succeeded, TfrmMessage::Failed, TfrmMessage::Succeeded}}));
@@ -181,12 +199,7 @@ class CheckServerTest : public QObject {
     WriteList(folders.Data() + "/qnfRejecting.dat", "spammer.example\r\n");
     TfrmMain main(folders.Folders());
     AddAccount(main, "Alice POP3", 0, "alice", "alice-pw", dovecot.Pop3Port());
-    qnf::OptionsValues options;
-    options.AutoCheck = true;
-    options.CheckInterval = "5";
-    qnf::WriteOptions(main.Config(), options);
-    main.show();
-    main.RefreshFromConfiguration();
+    ShowWithTimer(main);
     // This desktop has no notification area; the icon's requests go to one
     // that is not there, and the window is hidden as with one.
     main.TrayIcon().TrayUnavailable = false;
@@ -214,13 +227,16 @@ class CheckServerTest : public QObject {
     QVERIFY(asked_.isEmpty());
   }
 
+  // A stop is no failure: against a scripted server that refuses the first
+  // header and then stalls on the second message, Stop gives the refusal's
+  // red line, one plain line saying where the check stopped, and a summary
+  // that counts only the refusal; the account's row shows no failure.
   void stopWhileTheServerStallsOnRetr() {
-    // One message whose header and size come, and then RETR is never
-    // answered. Everything the client sends is recorded.
     ScriptedServer server({"S: +OK ready", "C: USER user", "S: +OK", "C: PASS pw", "S: +OK", "C: STAT",
-                           "S: +OK 1 200", "C: TOP 1 0", "S: +OK", "S: From: Seller <seller@spammer.example>",
-                           "S: Subject: Cheap watches", "S: Message-ID: <1@spammer.example>", "S: ", "S: .",
-                           "C: LIST 1", "S: +OK 1 200", "C: RETR 1", "STALL"});
+                           "S: +OK 2 400", "C: TOP 1 0", "S: -ERR no such message", "C: TOP 2 0", "S: +OK",
+                           "S: From: Seller <seller@spammer.example>", "S: Subject: Cheap watches",
+                           "S: Message-ID: <1@spammer.example>", "S: ", "S: .", "C: LIST 2", "S: +OK 2 200",
+                           "C: RETR 2", "STALL"});
     std::string error;
     QVERIFY2(server.Start(&error), error.c_str());
     UiTestFolders folders;
@@ -229,6 +245,7 @@ class CheckServerTest : public QObject {
     AddAccount(main, "never", 0, "user", "pw", ScriptedServer::RefusedPort());
     main.show();
     main.RefreshFromConfiguration();
+    RecordRowsAtEnd(main);
 
     bool goneWithinASecond = false;
     QTimer poll;
@@ -249,11 +266,84 @@ class CheckServerTest : public QObject {
     QCOMPARE(server.Mismatch(), std::string());
     QVERIFY(server.WaitFinished(std::chrono::seconds(10)));  // the client closed its end
     const std::vector<std::string> lines = server.ReceivedLines();
-    const auto retr = std::find(lines.begin(), lines.end(), "RETR 1");
+    const auto retr = std::find(lines.begin(), lines.end(), "RETR 2");
     QVERIFY(retr != lines.end());
     QVERIFY(std::find(retr, lines.end(), "QUIT") != lines.end());  // the goodbye line
-    // The second account never started.
-    for (const LogLine &line : LogLines(main)) QVERIFY(line.text != "Check account never");
+
+    const QColor blue(0, 0, 255), red(255, 0, 0), maroon(128, 0, 0), black(0, 0, 0);
+    const QList<LogLine> log = LogLines(main);
+    QStringList texts;
+    for (const LogLine &line : log) texts << line.text;
+    QCOMPARE(texts, (QStringList{"", "Check account stalls", "2 Message(s)", "Analyzing messages...",
+                                 "Message (1) getting header failed.[-ERR no such message]",
+                                 "The check was stopped at message (2).", "0 spam, 0 skipped, 1 failed.",
+                                 "Completed"}));
+    QCOMPARE(log[4].colour, red);  // the real failure, before the stop
+    QCOMPARE(log[5].colour, black);
+    QCOMPARE(log[6].colour, maroon);
+    QCOMPARE(log[7].colour, blue);
+    // The stopped account succeeded; the second one never started.
+    QCOMPARE(rowsAtEnd_, (QList<QList<int>>{{TfrmMessage::Succeeded, TfrmMessage::Waiting}}));
+  }
+
+  // A server that stops answering ends its account at the silence limit
+  // (shortened here) with one red line; the next account is checked, and
+  // the timer's next check runs too.
+  void aSilentServerEndsItsAccountAndTheTimerGoesOn() {
+    qnf::test::ShortSilenceLimit limit(std::chrono::milliseconds(500));
+    ScriptedServer silent({"S: +OK ready", "C: USER user", "S: +OK", "C: PASS pw", "S: +OK", "C: STAT",
+                           "S: +OK 1 200", "C: TOP 1 0", "S: +OK", "S: From: Ann <ann@friends.example>",
+                           "S: Message-ID: <3@friends.example>", "S: ", "S: .", "C: LIST 1", "S: +OK 1 200",
+                           "C: RETR 1", "STALL"});
+    std::string error;
+    QVERIFY2(silent.Start(&error), error.c_str());
+    qnf::test::DovecotServer dovecot;
+    if (!dovecot.Start({{"alice", "alice-pw"}}, &error)) QFAIL(error.c_str());
+    dovecot.AddMessage("alice", kSpam);
+    dovecot.AddMessage("alice", kFriendly);  // so that the second round has a message too
+
+    UiTestFolders folders;
+    WriteList(folders.Data() + "/qnfRejecting.dat", "spammer.example\r\n");
+    WriteList(folders.Data() + "/qnfFriends.dat", "friends.example\r\n");
+    TfrmMain main(folders.Folders());
+    AddAccount(main, "silent", 0, "user", "pw", silent.Port());
+    AddAccount(main, "Alice POP3", 0, "alice", "alice-pw", dovecot.Pop3Port());
+    ShowWithTimer(main);
+
+    auto *timer = main.findChild<QTimer *>("objTimer");
+    int dialogs = 0;
+    connect(&main, &TfrmMain::CheckDialogCreated, this, [&](TfrmMessage *dialog) {
+      ++dialogs;
+      // After the first check the next tick comes soon; after the second, a
+      // whole interval later.
+      timer->setInterval(dialogs == 1 ? 50 : 5 * 60000);
+      RecordRowsAtEnd(dialog);
+    });
+    timer->start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs == 2 && rowsAtEnd_.size() == 2 && !main.Checking, 60000);
+
+    QCOMPARE(rowsAtEnd_[0], (QList<int>{TfrmMessage::Failed, TfrmMessage::Succeeded}));
+    QCOMPARE(rowsAtEnd_[1].size(), 2);
+    QCOMPARE(rowsAtEnd_[1][1], int(TfrmMessage::Succeeded));
+    QVERIFY(timer->isActive());
+    const QColor red(255, 0, 0);
+    const QList<LogLine> log = LogLines(main);
+    const int start = int(std::find_if(log.begin(), log.end(), [](const LogLine &l) {
+                            return l.text == "Check account silent";
+                          }) - log.begin());
+    QVERIFY(start < log.size());
+    int redLines = 0;
+    for (int i = start; i < log.size() && log[i].text != "Completed"; ++i) redLines += log[i].colour == red;
+    QCOMPARE(redLines, 1);
+    QCOMPARE(log[start + 3].text,
+             QString("Message (1) getting mail failed.[The server did not answer for 500 ms.] The connection to "
+                     "the server is lost; the other messages were not checked."));
+    QCOMPARE(log[start + 3].colour, red);
+    QCOMPARE(log[start + 4].text, QString("Completed"));
+    // The second account was checked in the first round: its spam is gone.
+    QCOMPARE(main.findChild<QLabel *>("lblSpamCount")->text(), QString("1"));
+    QCOMPARE(dovecot.ListMessages("alice").size(), std::size_t{1});
+    QVERIFY(asked_.isEmpty());
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <climits>
 
+#include "AppFont.h"
 #include "ConfigFileReader.h"
 #include "UiTestFolders.h"
 #include "PromptedBoxes.h"
@@ -152,6 +154,42 @@ class MainWindowTest : public QObject {
     QCOMPARE(list->topLevelItemCount(), 3);
   }
 
+  // A message whose date could not be read keeps 0 in its record and
+  // shows an empty date cell, at start and when a check stores it.
+  void unreadableDateShowsAnEmptyCell() {
+    UiTestFolders folders;
+    {
+      qnf::MessageStore store(folders.Data().toStdString());
+      store.CreateTables();
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      table.Append({std::string("id-undated"), std::string("a@x"), std::string("undated"), 0.0,
+                    std::string("1,024"), std::string("me@x")});
+      table.Close();
+    }
+    TfrmMain main(folders.Folders());
+    main.show();
+    auto *list = main.findChild<QTreeWidget *>("listMessages");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(2), QString());
+
+    qnf::MessageStore store(folders.Data().toStdString());
+    qnf::MailMessage message;
+    message.LoadMessage("From: b@x\r\nSubject: garbled date\r\nDate: Thu, 31 Feb 2002 10:00:00 +0000\r\n"
+                        "Message-Id: <undated.2@x>\r\n\r\nbody\r\n");
+    QCOMPARE(message.Date, 0.0);
+    const qnf::StoredMessage live = store.CommitSpam(store.PrepareSpam(message), message, "me@x", nullptr);
+    QCOMPARE(live.Date, 0.0);
+    main.MessageStored(live);
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(0)->text(1), QString("garbled date"));
+    QCOMPARE(list->topLevelItem(0)->text(2), QString());
+    qnf::Table &table = main.Store().DbTable();
+    table.Open();
+    for (bool more = table.First(); more; more = table.Next()) QCOMPARE(table.AsDateTime("strDateTime"), 0.0);
+    table.Close();
+  }
+
   // The list's popup: Read, Resend, Save, a separator, Friend, Delete.
   void messageListPopupOrder() {
     UiTestFolders folders;
@@ -165,28 +203,36 @@ class MainWindowTest : public QObject {
                                  "AddtoFriendsList1=Friend", "Delete1=Delete"}));
   }
 
-  // The date column opens wide enough for a real date of the list, at the
-  // default font and at one a quarter larger; the others open as fixed.
-  void columnsFitADate_data() {
+  // At the window's default size the four columns fit across the list,
+  // the vertical scroll bar showing: Sent Date and Size show their widest
+  // texts whole and the Subject column gives way, down to its least width.
+  // So at the default font, with one a quarter larger (the window's own
+  // font too) and with the desktop's font set to 11 points (which the
+  // window's own font does not follow).
+  void columnsFitAtTheDefaultSize_data() {
     QTest::addColumn<double>("scale");
-    QTest::newRow("default font") << 1.0;
-    QTest::newRow("font 25% larger") << 1.25;
+    QTest::addColumn<int>("desktopPoints");  // 0: the default font, scaled
+    QTest::newRow("default font") << 1.0 << 0;
+    QTest::newRow("font 25% larger") << 1.25 << 0;
+    QTest::newRow("desktop font 11 pt") << 1.0 << 11;
   }
-  void columnsFitADate() {
+  void columnsFitAtTheDefaultSize() {
     QFETCH(double, scale);
-    const QFont original = QApplication::font();
-    QFont font = original;
-    font.setPointSizeF(original.pointSizeF() * scale);
-    QApplication::setFont(font);
+    QFETCH(int, desktopPoints);
+    const AppFont desktop(AppFont::Desktop(desktopPoints, scale));
     UiTestFolders folders;
     {
       qnf::MessageStore store(folders.Data().toStdString());
       store.CreateTables();
       qnf::Table &table = store.DbTable();
       table.Open();
-      // 45427.25 is 2024-05-15 06:00.
-      table.Append({std::string("id-may"), std::string("a@x"), std::string("subject"), 45427.25,
-                    std::string("1,024"), std::string("me@x")});
+      // Enough rows for the vertical scroll bar; 45427.25 is 2024-05-15
+      // 06:00, 45651.99 is 2024-12-25 23:45; the largest size a check with
+      // the size limit stores.
+      for (int i = 0; i < 40; ++i)
+        table.Append({"id-" + std::to_string(i), std::string("a@x"), std::string("subject"),
+                      i % 2 ? 45427.25 : 45651.99, std::string(i == 7 ? "10,240,000" : "13,254"),
+                      std::string("me@x")});
       table.Close();
     }
     TfrmMain main(folders.Folders());
@@ -196,25 +242,71 @@ class MainWindowTest : public QObject {
     own.setPointSizeF(own.pointSizeF() * scale);
     main.setFont(own);
     main.show();
-    QApplication::setFont(original);
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QCOMPARE(main.size(), QSize(541, 472));
     auto *list = main.findChild<QTreeWidget *>("listMessages");
-    QCOMPARE(list->topLevelItemCount(), 1);
-    const QString date = list->topLevelItem(0)->text(2);
-    QVERIFY2(date.contains("2024") && date.contains("06"), qPrintable(date));
+    auto *view = static_cast<QAbstractItemView *>(list);
     QHeaderView *header = list->header();
+    QCOMPARE(list->topLevelItemCount(), 40);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+
+    const auto fitsWhole = [&](int column) {
+      return header->sectionSize(column) >= view->sizeHintForColumn(column) &&
+             header->sectionSize(column) >= header->sectionSizeHint(column);
+    };
+    const auto fitsAcross = [&] {
+      return header->length() <= list->viewport()->width() && list->horizontalScrollBar()->maximum() == 0;
+    };
+    const auto widths = [&] {
+      QStringList all;
+      for (int c = 0; c < 4; ++c) all << QString::number(header->sectionSize(c));
+      return QString("%1 in %2").arg(all.join(" ")).arg(list->viewport()->width());
+    };
+    QVERIFY2(fitsWhole(2) && fitsWhole(3), qPrintable(widths()));
+    QVERIFY2(fitsAcross(), qPrintable(widths()));
+    QVERIFY2(header->sectionSize(1) >= 150 && header->sectionSize(1) <= 220, qPrintable(widths()));
+    QVERIFY2(header->sectionSize(0) >= 50 && header->sectionSize(0) <= 120, qPrintable(widths()));
+    // Only the Subject column gave way while it could.
+    if (header->sectionSize(1) > 150) QCOMPARE(header->sectionSize(0), 120);
+    // A date of any month, and a size below 100 MB, fit as well.
     const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    QVERIFY2(header->sectionSize(2) >= list->fontMetrics().horizontalAdvance(date) + margins,
-             qPrintable(QString("%1 for %2").arg(header->sectionSize(2)).arg(date)));
-    QVERIFY(header->sectionSize(2) >= static_cast<QAbstractItemView *>(list)->sizeHintForColumn(2));
-    QVERIFY(header->sectionSize(2) >= header->sectionSizeHint(2));
+    for (const QString &text : {list->topLevelItem(0)->text(2), QString("99,999,999")}) {
+      const int column = text.contains(',') ? 3 : 2;
+      QVERIFY2(header->sectionSize(column) >= list->fontMetrics().horizontalAdvance(text) + margins,
+               qPrintable(text + ": " + widths()));
+    }
+
+    // A narrower window: the Subject column gives way further, and back.
+    main.resize(480, 472);
+    QTRY_VERIFY2(header->sectionSize(1) == 150 || fitsAcross(), qPrintable(widths()));
+    QVERIFY2(fitsWhole(2) && fitsWhole(3), qPrintable(widths()));
+    main.resize(900, 472);
+    QTRY_COMPARE(header->sectionSize(1), 220);
     QCOMPARE(header->sectionSize(0), 120);
-    QCOMPARE(header->sectionSize(1), 220);
-    QCOMPARE(header->sectionSize(3), 60);
-    // The user can still narrow a column down to its least width only.
+    main.resize(541, 472);
+    QTRY_VERIFY2(fitsAcross(), qPrintable(widths()));
+
+    // A row whose size the column would cut widens it; the others give way.
+    qnf::StoredMessage big;
+    big.Id = "id-big";
+    big.From = "a@x";
+    big.Subject = "subject";
+    big.Date = 45427.25;
+    big.Size = "1,234,567,890";
+    main.MessageStored(big);
+    QVERIFY2(fitsWhole(3), qPrintable(widths()));
+    QVERIFY2(fitsAcross() || header->sectionSize(1) == 150, qPrintable(widths()));
+
+    // The user can still narrow a column down to its least width only, and
+    // then keeps the widths chosen.
     header->resizeSection(2, 10);
     QCOMPARE(header->sectionSize(2), 70);
     header->resizeSection(1, 100);
     QCOMPARE(header->sectionSize(1), 150);
+    header->resizeSection(1, 300);
+    main.resize(600, 472);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(header->sectionSize(1), 300);
   }
 
   void listTrimmedAbove2000_data() {

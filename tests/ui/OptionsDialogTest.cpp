@@ -1,6 +1,7 @@
 // The options dialog: its first-run values, loading, enabling rules, spin
 // ranges, validation texts, the mail-client list, and what OK writes.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -549,6 +550,60 @@ class OptionsDialogTest : public QObject {
     list->setCurrentIndex(index);
     emit list->activated(index);
     QCOMPARE(edit->text(), field);
+  }
+
+  // The dialog opens on its first page unless its opener names the page
+  // of the setting it is opened for; the page shows from the first paint.
+  void opensOnTheNamedPage_data() {
+    QTest::addColumn<int>("page");  // -1: none named
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("control");  // a control of that page
+    QTest::newRow("none named") << -1 << "General" << "cbxMailClients";
+    QTest::newRow("General") << int(qnf::OptionsPage::General) << "General" << "cbxMailClients";
+    QTest::newRow("Message") << int(qnf::OptionsPage::Message) << "Message" << "chkAutoCheck";
+    QTest::newRow("SMTP") << int(qnf::OptionsPage::Smtp) << "SMTP" << "edtSmtpServer";
+    QTest::newRow("Filtering") << int(qnf::OptionsPage::Filtering) << "Filtering" << "chkFilterChinese";
+  }
+  void opensOnTheNamedPage() {
+    QFETCH(int, page);
+    QFETCH(QString, tab);
+    QFETCH(QString, control);
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    TfrmOptions dialog(main, &main);
+    if (page >= 0) dialog.OpenOnPage(static_cast<qnf::OptionsPage>(page));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *pages = Find<QTabWidget>(dialog, "pgcMain");
+    QCOMPARE(pages->tabText(pages->currentIndex()), tab);
+    QCOMPARE(int(dialog.CurrentPage()), page < 0 ? int(qnf::OptionsPage::General) : page);
+    QVERIFY(Find<QWidget>(dialog, control.toLatin1().constData())->isVisible());
+  }
+
+  // The main window's openers: the Options commands, and the question for
+  // a mail client (on the page where it is chosen).
+  void mainWindowOpensOnTheSettingsPage_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("Options button") << "btnOptions" << "General";
+    QTest::newRow("Options menu item") << "Options1" << "General";
+    QTest::newRow("no mail client, specify it now") << "btnMailClient" << "General";
+  }
+  void mainWindowOpensOnTheSettingsPage() {
+    QFETCH(QString, action);
+    QFETCH(QString, tab);
+    UiTestFolders folders;
+    TfrmMain main(folders.Folders());
+    Prompter::SetAnswerer([](Prompter::Kind, const QString &) { return true; });
+    QString shown;
+    WhenModal<TfrmOptions> options([&](TfrmOptions &dialog) {
+      auto *pages = Find<QTabWidget>(dialog, "pgcMain");
+      shown = pages->tabText(pages->currentIndex());
+    });
+    main.findChild<QAction *>(action)->trigger();
+    Prompter::SetAnswerer({});
+    QVERIFY(options.Ran());
+    QCOMPARE(shown, tab);
   }
 };
 

@@ -1,13 +1,17 @@
 // Every window and dialog of the program, in every page it shows, at the
-// default application font and at one a quarter larger: no caption, label,
-// button, check box, radio button, group box title, tab, toolbar button or
-// window title is cut short.
+// default application font, at one a quarter larger (windows with a font
+// of their own grow too, as on a screen scaled up) and with the desktop's
+// font set larger (which windows with a font of their own do not follow):
+// no caption, label, button, check box, radio button, group box title,
+// tab, toolbar button, window title or list cell is cut short, and every
+// list's columns fit across it.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -19,14 +23,18 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "../messages/MessageTestSupport.h"
+#include "AppFont.h"
 #include "PromptedBoxes.h"
 #include "UiTestFolders.h"
 #include "config/EmailAccount.h"
+#include "engine/MessageStore.h"
 #include "platform/message/MailMessage.h"
 #include "ui/about/TfrmAbout.h"
 #include "ui/accounts/TfrmAccountsList.h"
@@ -110,6 +118,24 @@ void CheckGroupBox(const QGroupBox *group, QStringList &cut) {
   if (need > group->width()) cut << Describe(group, group->title(), need, group->width());
 }
 
+// A list shows each column's header and cells whole, and all its columns
+// side by side without scrolling. The message list's sender and subject
+// are free text of any length, which their columns cut by design (the
+// viewer shows them whole): there only the headers must fit.
+void CheckList(const QTreeView *list, QStringList &cut) {
+  const QHeaderView *header = list->header();
+  if (header->length() > list->viewport()->width())
+    cut << Describe(list, "columns", header->length(), list->viewport()->width());
+  for (int column = 0; column < header->count(); ++column) {
+    const bool freeText = list->objectName() == "listMessages" && column < 2;
+    const int need = std::max(freeText ? 0 : static_cast<const QAbstractItemView *>(list)->sizeHintForColumn(column),
+                              header->sectionSizeHint(column));
+    if (need > header->sectionSize(column))
+      cut << Describe(list, list->model()->headerData(column, Qt::Horizontal).toString(), need,
+                      header->sectionSize(column));
+  }
+}
+
 void CheckTabBar(const QTabBar *bar, QStringList &cut) {
   for (int i = 0; i < bar->count(); ++i) {
     const QRect tab = bar->tabRect(i);
@@ -143,6 +169,8 @@ QStringList CutTexts(QWidget *window) {
       if (!group->title().isEmpty()) CheckGroupBox(group, cut);
     } else if (auto *bar = qobject_cast<QTabBar *>(widget)) {
       CheckTabBar(bar, cut);
+    } else if (auto *list = qobject_cast<QTreeView *>(widget)) {
+      CheckList(list, cut);
     } else if (auto *tools = qobject_cast<QToolBar *>(widget)) {
       // A button the bar has no room for moves into its overflow menu.
       for (QAction *action : tools->actions()) {
@@ -182,19 +210,6 @@ void Open(QWidget *window, double scale, const std::function<void()> &states) {
   window->hide();
 }
 
-class AppFont {
- public:
-  explicit AppFont(double scale) : original_(QApplication::font()) {
-    QFont font = original_;
-    font.setPointSizeF(original_.pointSizeF() * scale);
-    QApplication::setFont(font);
-  }
-  ~AppFont() { QApplication::setFont(original_); }
-
- private:
-  QFont original_;
-};
-
 qnf::MapiProfileLister OneProfile() {
   return [](std::vector<std::string> &names) {
     names = {"Outlook"};
@@ -209,16 +224,48 @@ class TextFitTest : public QObject {
  private slots:
   void everyWindowShowsItsTextsWhole_data() {
     QTest::addColumn<double>("scale");
-    QTest::newRow("default font") << 1.0;
-    QTest::newRow("font 25% larger") << 1.25;
+    QTest::addColumn<int>("desktopPoints");  // 0: the default font, scaled
+    QTest::newRow("default font") << 1.0 << 0;
+    QTest::newRow("font 25% larger") << 1.25 << 0;
+    QTest::newRow("desktop font 11 pt") << 1.0 << 11;
   }
   void everyWindowShowsItsTextsWhole() {
     QFETCH(double, scale);
-    AppFont font(scale);
+    QFETCH(int, desktopPoints);
+    const AppFont font(AppFont::Desktop(desktopPoints, scale));
     UiTestFolders folders;
     Boxes boxes;
     const std::string id = msgtest::Store(folders.Data(), msgtest::Message("a@spam.example", "offer"));
+    {
+      // The largest size a check with the size limit stores, on a date
+      // with a long month name.
+      qnf::MessageStore store(folders.Data().toStdString());
+      qnf::Table &table = store.DbTable();
+      table.Open();
+      table.Append({std::string("id-large"), std::string("b@spam.example"), std::string("offer"), 45651.99,
+                    std::string("10,240,000"), std::string("me@example.org")});
+      table.Close();
+    }
     TfrmMain main(folders.Folders());
+    // Accounts as people name them, the addresses of real length.
+    const struct {
+      const char *description, *address;
+      int type;
+    } accounts[] = {{"My email box on hotmail", "bob@example.org", 2},
+                    {"Work", "robert.mitchell@mail.example.org", 1},
+                    {"Home", "family.account@home-provider.example.net", 0},
+                    {"Exchange", "r.mitchell@corp.example.com", 3}};
+    for (const auto &values : accounts) {
+      qnf::EmailAccount account;
+      account.Description = values.description;
+      account.Address = values.address;
+      account.ServerType = values.type;
+      account.IncomingServer = "mail.example.org";
+      account.AccountName = "user";
+      account.Password = "pw";
+      account.ServerPort = "110";
+      qnf::PutEmailAccount(main.Config(), account);
+    }
     QStringList cut;
 
     Open(&main, scale, [&] {
@@ -286,6 +333,8 @@ class TextFitTest : public QObject {
       // Shown without starting a check.
       qnf::TfrmMessage check(main, &main);
       check.Activated = true;
+      // A row as a check lists it.
+      new QTreeWidgetItem(check.findChild<QTreeWidget *>("listAccounts"), {QString(accounts[0].description)});
       Open(&check, scale, [&] { Check(&check, "check dialog", cut); });
       check.CloseAllowed = true;
     }

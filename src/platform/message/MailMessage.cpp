@@ -29,8 +29,7 @@ std::size_t ReadHeaderBlock(MailMessage &m, const std::string &raw) {
 }
 
 void FillFromHeaders(MailMessage &m) {
-  std::vector<MailAddress> from = ParseAddressList(m.HeaderValue("From"));
-  if (!from.empty()) m.From = std::move(from.front());
+  m.From = SenderOf(m.HeaderValue("From"));
   m.Recipients = ParseAddressList(m.HeaderValue("To"));
   m.CcList = ParseAddressList(m.HeaderValue("Cc"));
   m.BccList = ParseAddressList(m.HeaderValue("Bcc"));

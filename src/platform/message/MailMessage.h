@@ -58,8 +58,9 @@ class MailMessage {
   // their own (beginning with a blank or a tab), without line ends.
   std::vector<std::string> Headers;
 
-  // Address lists: the first From mailbox, and the To, Cc and Bcc lists in
-  // order. A group ("name: members;") gives no recipients.
+  // Address lists: the sender (SenderOf the From value: its first mailbox
+  // with an address, a group's members included), and the To, Cc and Bcc
+  // lists in order, where a group ("name: members;") gives no recipients.
   MailAddress From;
   std::vector<MailAddress> Recipients;  // To
   std::vector<MailAddress> CcList;

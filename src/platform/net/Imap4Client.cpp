@@ -196,23 +196,37 @@ std::int64_t Imap4Client::Select(const std::string &mailbox) {
   });
 }
 
-bool Imap4Client::FetchItem(std::int64_t number, const char *item, ImapValue &value) {
-  bool found = false;
-  Run("FETCH " + std::to_string(number) + " (" + item + ")", [&](ImapResponse &response) {
+void Imap4Client::FetchItems(std::int64_t number, const std::vector<const char *> &items,
+                             std::vector<ImapValue> &values, std::vector<bool> &found) {
+  values.assign(items.size(), ImapValue());
+  found.assign(items.size(), false);
+  std::string list;
+  for (const char *item : items) list += (list.empty() ? "" : " ") + std::string(item);
+  Run("FETCH " + std::to_string(number) + " (" + list + ")", [&](ImapResponse &response) {
     // Other messages' data (flag changes) may come in between: only the
-    // asked message's item counts.
+    // asked message's items count, whether in one response or several.
     if (response.Keyword != "FETCH" || response.Number != number || response.Values.empty() ||
         response.Values[0].ValueKind != ImapValue::Kind::List)
       return;
-    std::vector<ImapValue> &items = response.Values[0].Items;
-    for (std::size_t i = 0; i + 1 < items.size(); i += 2) {
-      if (items[i].ValueKind == ImapValue::Kind::Atom && SameWord(items[i].Text, item)) {
-        value = std::move(items[i + 1]);
-        found = true;
+    std::vector<ImapValue> &pairs = response.Values[0].Items;
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      if (pairs[i].ValueKind != ImapValue::Kind::Atom) continue;
+      for (std::size_t k = 0; k < items.size(); ++k) {
+        if (SameWord(pairs[i].Text, items[k])) {
+          values[k] = std::move(pairs[i + 1]);
+          found[k] = true;
+        }
       }
     }
   });
-  return found;
+}
+
+bool Imap4Client::FetchItem(std::int64_t number, const char *item, ImapValue &value) {
+  std::vector<ImapValue> values;
+  std::vector<bool> found;
+  FetchItems(number, {item}, values, found);
+  if (found[0]) value = std::move(values[0]);
+  return found[0];
 }
 
 namespace {
@@ -239,17 +253,35 @@ std::string TextOf(ImapValue &value, std::int64_t number, const char *what,
 
 }  // namespace
 
-std::string Imap4Client::FetchText(std::int64_t number, const char *item) {
-  ImapValue value;
-  if (!FetchItem(number, item, value)) {
+std::string Imap4Client::ItemText(ImapValue &value, bool found, std::int64_t number,
+                                  const char *item) const {
+  if (!found) {
     throw NetError(std::string("The server sent no ") + item + " for message " +
                    std::to_string(number) + ".");
   }
   return TextOf(value, number, item, MaxLiteralOctets);
 }
 
-std::string Imap4Client::FetchHeader(std::int64_t number) {
-  return Masked([&] { return FetchText(number, "RFC822.HEADER"); });
+std::string Imap4Client::FetchText(std::int64_t number, const char *item) {
+  ImapValue value;
+  const bool found = FetchItem(number, item, value);
+  return ItemText(value, found, number, item);
+}
+
+std::string Imap4Client::FetchHeader(std::int64_t number, bool *deleted) {
+  return Masked([&] {
+    if (!deleted) return FetchText(number, "RFC822.HEADER");
+    std::vector<ImapValue> values;
+    std::vector<bool> found;
+    FetchItems(number, {"FLAGS", "RFC822.HEADER"}, values, found);
+    std::string header = ItemText(values[1], found[1], number, "RFC822.HEADER");
+    *deleted = false;
+    if (found[0] && values[0].ValueKind == ImapValue::Kind::List)
+      for (const ImapValue &flag : values[0].Items)
+        if (flag.ValueKind == ImapValue::Kind::Atom && SameWord(flag.Text, "\\DELETED"))
+          *deleted = true;
+    return header;
+  });
 }
 
 std::string Imap4Client::FetchMessage(std::int64_t number) {

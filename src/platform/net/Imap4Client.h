@@ -61,8 +61,11 @@ class Imap4Client {
   // SELECT: the message count the server reports (EXISTS). Throws on a
   // negative reply and when no count came.
   std::int64_t Select(const std::string &mailbox);
-  // FETCH n (RFC822.HEADER): the header block as sent.
-  std::string FetchHeader(std::int64_t number);
+  // FETCH n (RFC822.HEADER): the header block as sent. With `deleted`, the
+  // message's flags come in the same command, FETCH n (FLAGS RFC822.HEADER),
+  // and *deleted tells whether they hold \Deleted (false when the server
+  // sent no flags).
+  std::string FetchHeader(std::int64_t number, bool *deleted = nullptr);
   // FETCH n (RFC822): the whole message as sent (the server marks it seen).
   std::string FetchMessage(std::int64_t number);
   // FETCH n (RFC822.SIZE): the size; -1 when the reply holds no readable
@@ -106,9 +109,15 @@ class Imap4Client {
                       const UntaggedHandler &onUntagged);
   ImapResponse ReadResponse();
   void NoteUntagged(const ImapResponse &response);
+  // FETCH n (items): for each item, whether the server sent it for
+  // message `number` (found[i]) and its value (values[i]).
+  void FetchItems(std::int64_t number, const std::vector<const char *> &items,
+                  std::vector<ImapValue> &values, std::vector<bool> &found);
   // Whether the server sent `item` of message `number`; it lands in value.
   bool FetchItem(std::int64_t number, const char *item, ImapValue &value);
   std::string FetchText(std::int64_t number, const char *item);
+  // The text of `item`, which the server sent (`found`) or not.
+  std::string ItemText(ImapValue &value, bool found, std::int64_t number, const char *item) const;
   // Throws the failure of the command `what` whose tagged reply was
   // negative or too long.
   [[noreturn]] static void Failed(const ImapResponse &response, const std::string &what);

@@ -198,19 +198,27 @@ void Pop3Client::Quit() {
   socket_.Close();
 }
 
-bool Pop3Client::QuitAndConfirm() {
+bool Pop3Client::QuitAndConfirm(std::string *why) {
   bool confirmed = false;
+  std::string failure = "Not connected.";
   if (socket_.IsOpen()) {
     try {
       // Withheld: a stop then writes no second QUIT, and tells that the
       // reply read since must not be trusted.
       socket_.WriteLine("QUIT", true);
-      confirmed = IsOk(socket_.ReadLine());
-    } catch (...) {
+      const std::string_view reply = socket_.ReadLine();
+      confirmed = IsOk(reply);
+      if (!confirmed) failure = NetError(reply).what();
+    } catch (const std::exception &e) {
+      failure = e.what();
     }
-    if (!socket_.ReleaseGoodbye()) confirmed = false;
+    if (!socket_.ReleaseGoodbye()) {
+      confirmed = false;
+      failure = "Connection closed.";
+    }
   }
   socket_.Close();
+  if (!confirmed && why) *why = WithoutSecret(failure, Password);
   return confirmed;
 }
 

@@ -77,8 +77,9 @@ class Pop3Client {
   // connection lasts; a Stop breaks the wait at once). True only for a +OK
   // reply, the server's word that the session's deletions are committed;
   // false when not connected, stopped, closed without a reply or answered
-  // otherwise. Closes the connection in every case. Never throws.
-  bool QuitAndConfirm();
+  // otherwise, with why in *why when given. Closes the connection in every
+  // case. Never throws.
+  bool QuitAndConfirm(std::string *why = nullptr);
   // Any thread: writes QUIT (not while a DELE is unanswered) without
   // reading, then shuts the connection down. Final for this object.
   void Stop();

@@ -37,7 +37,30 @@ std::string Where(const std::string &host, std::uint16_t port) {
   return host + " port " + std::to_string(port);
 }
 
+std::atomic<std::int64_t> silenceLimitMs{
+    std::chrono::duration_cast<std::chrono::milliseconds>(TcpSocket::kSilenceLimit).count()};
+
 }  // namespace
+
+void TcpSocket::SetSilenceLimit(std::chrono::milliseconds limit) {
+  silenceLimitMs.store(limit.count() > 0 ? limit.count() : 1);
+}
+
+std::chrono::milliseconds TcpSocket::SilenceLimit() {
+  return std::chrono::milliseconds(silenceLimitMs.load());
+}
+
+std::string TcpSocket::SilenceText(std::chrono::milliseconds limit) {
+  const std::int64_t ms = limit.count();
+  std::string amount;
+  if (ms % 60000 == 0)
+    amount = std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
+  else if (ms % 1000 == 0)
+    amount = std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  else
+    amount = std::to_string(ms) + " ms";
+  return "The server did not answer for " + amount + ".";
+}
 
 TcpSocket::TcpSocket() : buffer_(kInitialBuffer, '\0') {
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -228,13 +251,19 @@ bool TcpSocket::Fill(int fd, Clock::time_point deadline, bool timed) {
     std::size_t grown = buffer_.size() * 2 > kMaxBuffer ? kMaxBuffer : buffer_.size() * 2;
     buffer_.resize(grown);
   }
-  if (timed) {
-    pollfd pfd{fd, POLLIN, 0};
-    int n;
-    do {
-      n = poll(&pfd, 1, RemainingMs(deadline));
-    } while (n < 0 && errno == EINTR);
-    if (n == 0) return false;
+  // Without a deadline of the caller's, the silence limit is the deadline
+  // (a stop's shutdown wakes the wait at once).
+  const std::chrono::milliseconds silence = SilenceLimit();
+  if (!timed) deadline = Clock::now() + silence;
+  pollfd pfd{fd, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&pfd, 1, RemainingMs(deadline));
+  } while ((ready < 0 && errno == EINTR) || (ready == 0 && Clock::now() < deadline));
+  if (ready < 0) Fail(std::strerror(errno));
+  if (ready == 0) {
+    if (timed) return false;
+    Fail(SilenceText(silence));
   }
   ssize_t n;
   do {

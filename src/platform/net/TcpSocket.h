@@ -10,6 +10,10 @@
 // reused under a blocked call. Lines are written whole under a write lock,
 // so a goodbye never lands inside a command.
 //
+// A read never waits for ever: a peer that sends nothing for the silence
+// limit (10 minutes) fails the read with a text that says so, and the
+// socket is closed, as the protocol can no longer be followed.
+//
 // Every failure throws NetError with one line of text. A transport failure
 // and the peer's close leave the socket closed (the protocol can no longer
 // be followed); the owner may Connect again unless a Stop came, which is
@@ -35,6 +39,17 @@ class TcpSocket {
 
   // Longest line accepted from the peer, without its line end.
   static constexpr std::size_t kMaxLineLength = 1022976;
+  // How long a read waits for the peer's next octet.
+  static constexpr std::chrono::milliseconds kSilenceLimit = std::chrono::minutes(10);
+
+  // The silence limit of every socket of the process: kSilenceLimit unless
+  // set. For tests only, which shorten it to see a silent server end a
+  // check; set it before any socket reads.
+  static void SetSilenceLimit(std::chrono::milliseconds limit);
+  static std::chrono::milliseconds SilenceLimit();
+  // "The server did not answer for <limit>.", the limit in minutes,
+  // seconds or milliseconds, whichever is whole.
+  static std::string SilenceText(std::chrono::milliseconds limit);
 
   TcpSocket();
   ~TcpSocket();
@@ -70,9 +85,9 @@ class TcpSocket {
   bool ReleaseGoodbye();
 
   // The next line without its CR LF (or lone LF). The view stays valid
-  // until the next read. Throws NetError at the peer's close and on a
-  // transport error; LongLineError, once its line end has been read, for a
-  // line longer than kMaxLineLength.
+  // until the next read. Throws NetError at the peer's close, on a
+  // transport error and after the silence limit; LongLineError, once its
+  // line end has been read, for a line longer than kMaxLineLength.
   std::string_view ReadLine();
   // As ReadLine, but gives up at `deadline`: false when no whole line
   // arrived by then (nothing consumed; of a line over the limit, what came
@@ -100,6 +115,9 @@ class TcpSocket {
   std::size_t BufferCapacity() const { return buffer_.size(); }
 
  private:
+  // Reads what the peer sent into the buffer. False when nothing came by
+  // `deadline`; throws at the close, on a failure and, waiting without a
+  // deadline of the caller's, after the silence limit.
   bool Fill(int fd, Clock::time_point deadline, bool timed);
   int ConnectAny(addrinfo *found, Clock::time_point deadline, std::chrono::milliseconds limit,
                  std::string &lastError, bool &refused);

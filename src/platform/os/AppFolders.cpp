@@ -88,6 +88,18 @@ std::string AppFolders::SettingsFolder(std::string *error) {
   return UnderBase("XDG_CONFIG_HOME", ".config", error);
 }
 
+std::string AppFolders::RuntimeFolder(std::string *error) {
+  std::string runtime = AbsoluteEnv("XDG_RUNTIME_DIR");
+  while (runtime.size() > 1 && runtime.back() == '/') runtime.pop_back();
+  struct stat info;
+  // A folder that others may enter or that is not ours could hold a socket
+  // planted under our name.
+  if (!runtime.empty() && ::lstat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+      info.st_uid == ::geteuid() && (info.st_mode & 077) == 0)
+    return runtime;
+  return SettingsFolder(error);
+}
+
 std::string AppFolders::InstallFolder() {
   std::vector<char> buffer(4096);
   for (;;) {

@@ -15,6 +15,11 @@ class AppFolders {
   static std::string DataFolder(std::string *error = nullptr);
   // $XDG_CONFIG_HOME/quenfold, else ~/.config/quenfold; created 0700.
   static std::string SettingsFolder(std::string *error = nullptr);
+  // A folder of this user alone for the program's sockets: $XDG_RUNTIME_DIR
+  // when it is an absolute path of a folder this user owns that no one else
+  // may enter, else the settings folder. Empty on failure, with the reason
+  // in *error (may be null).
+  static std::string RuntimeFolder(std::string *error = nullptr);
   // The folder of the running program (/proc/self/exe); empty on failure.
   static std::string InstallFolder();
 

@@ -159,6 +159,11 @@ void Table::SetTableName(const std::string &name) {
 sqlite3 *Table::Database() {
   if (db_) return db_;
   if (folder_.empty()) throw TableError(Fail("no database folder is set"));
+  // Another process working in the folder refuses the opening; a lock that
+  // cannot be had for another reason (a folder that cannot be written)
+  // leaves the opening to succeed or fail on its own.
+  DataFolderLock lock = DataFolderLock::Take(folder_);
+  if (lock.InUse()) throw TableError(Fail(lock.Reason()));
   sqlite3 *db = nullptr;
   const std::string path = DatabasePath();
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -169,6 +174,7 @@ sqlite3 *Table::Database() {
     throw TableError(Fail("cannot open the database " + path + ": " + reason));
   }
   db_ = db;
+  folderLock_ = std::move(lock);
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, lockWaitMs_);
   try {
@@ -197,6 +203,7 @@ void Table::CloseDatabase() noexcept {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+  folderLock_.Release();
 }
 
 Table::Statement Table::Prepare(const std::string &sql) {
@@ -252,14 +259,7 @@ void Table::CreateTable() {
       if (SameNameAscii(FieldDefs[j].Name, field.Name))
         throw TableError(Fail("field " + field.Name + " is defined twice"));
     if (i) sql += ", ";
-    sql += Quoted(field.Name) + " ";
-    if (field.Type == FieldType::String) {
-      if (field.Size <= 0 || field.Size > 999999)
-        throw TableError(Fail("field " + field.Name + " needs a size"));
-      sql += "VARCHAR(" + std::to_string(field.Size) + ")";
-    } else {
-      sql += "DATETIME";
-    }
+    sql += Quoted(field.Name) + " " + ColumnType(field);
     if (field.Required) sql += " NOT NULL";
   }
   sql += ")";
@@ -281,6 +281,27 @@ void Table::CreateTable() {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+}
+
+std::string Table::ColumnType(const FieldDef &field) const {
+  if (field.Type == FieldType::DateTime) return "DATETIME";
+  if (field.Size <= 0 || field.Size > 999999)
+    throw TableError(Fail("field " + field.Name + " needs a size"));
+  return "VARCHAR(" + std::to_string(field.Size) + ")";
+}
+
+void Table::AddField(const FieldDef &field) {
+  if (active_) throw TableError(Fail("cannot change its fields while open"));
+  if (tableName_.empty()) throw TableError("No table name is set");
+  if (!IsIdentifier(field.Name)) throw TableError(Fail("invalid field name"));
+  if (field.Required) throw TableError(Fail("a field added later cannot be required"));
+  const std::string type = ColumnType(field);
+  LoadDefinitions();
+  for (const FieldDef &known : FieldDefs)
+    if (SameNameAscii(known.Name, field.Name))
+      throw TableError(Fail("has a field " + field.Name + " already"));
+  // The schema changes with it, so every opening reads the definitions anew.
+  Exec("ALTER TABLE " + Quoted(tableName_) + " ADD COLUMN " + Quoted(field.Name) + " " + type);
 }
 
 void Table::LoadDefinitions() {

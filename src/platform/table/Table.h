@@ -21,6 +21,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/os/DataFolderLock.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -59,8 +61,10 @@ class Table {
   Table(const Table &) = delete;
   Table &operator=(const Table &) = delete;
 
-  // The folder holding the database file. Changing it closes the table and
-  // the database.
+  // The folder holding the database file, a data folder: while the database
+  // is open the object holds the folder's lock (DataFolderLock), and opening
+  // it throws when another process holds that lock. Changing the folder
+  // closes the table and the database.
   void SetDatabaseFolder(const std::string &folder);
   const std::string &DatabaseFolder() const { return folder_; }
   std::string DatabasePath() const;
@@ -89,6 +93,11 @@ class Table {
   // Creates the table from FieldDefs and IndexDefs; throws when it exists
   // already, when the definitions are invalid, or when it cannot be made.
   void CreateTable();
+  // Adds `field` after the stored table's last field: for a table made by
+  // an earlier layout of its definitions. The records it holds get no value
+  // in it, so the field cannot be required. Only while closed; throws when
+  // the table has a field of that name or the definition is invalid.
+  void AddField(const FieldDef &field);
 
   // Opens the table; `exclusive` holds a write lock of the database until
   // Close, so no other connection writes meanwhile (changes made while open
@@ -137,6 +146,8 @@ class Table {
   void Exec(const std::string &sql);
   void RequireOpen(const char *what) const;
   void LoadDefinitions();
+  // The column type a field is stored as; throws for a string without size.
+  std::string ColumnType(const FieldDef &field) const;
   std::size_t FieldIndex(const std::string &field) const;
   bool LoadRecord(const std::string &whereOrder, const std::string *key);
   std::string Fail(const std::string &what) const;
@@ -146,6 +157,7 @@ class Table {
   std::string indexName_;
   std::string indexField_;
   sqlite3 *db_ = nullptr;
+  DataFolderLock folderLock_;  // held while db_ is open
   struct CachedStatement {
     sqlite3_stmt *stmt = nullptr;
     bool inUse = false;

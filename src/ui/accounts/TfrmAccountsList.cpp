@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 #include "config/EmailAccount.h"
@@ -27,6 +30,10 @@ namespace qnf {
 namespace {
 
 constexpr int kDescriptionRole = Qt::UserRole;
+constexpr int kColumns = 3;
+// The width each column opens with; it widens for what it shows.
+const int kWidths[kColumns] = {120, 140, 100};
+constexpr int kListHeight = 180;
 
 
 // SERVER_TYPE read as a whole number the way the type is stored: an
@@ -87,12 +94,7 @@ TfrmAccountsList::TfrmAccountsList(ConfigurationHost &host, MapiProfileLister pr
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     listAccounts->setPalette(palette);
   }
-  QHeaderView *header = listAccounts->header();
-  header->setStretchLastSection(false);
-  header->resizeSection(0, 120);
-  header->resizeSection(1, 140);
-  header->resizeSection(2, 100);
-  listAccounts->setFixedSize(120 + 140 + 100 + 2 * listAccounts->frameWidth() + 20, 180);
+  listAccounts->header()->setStretchLastSection(false);
   // A double click anywhere in the list, on a row or not, is an Edit.
   listAccounts->viewport()->installEventFilter(this);
 
@@ -133,7 +135,30 @@ void TfrmAccountsList::showEvent(QShowEvent *event) {
   CentreOnScreen(this);
 }
 
+void TfrmAccountsList::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  // The list has its new font already: children take it first.
+  if (event->type() == QEvent::FontChange) FitColumns();
+}
+
 void TfrmAccountsList::FormCreate() { FillAccountsList(); }
+
+void TfrmAccountsList::FitColumns() {
+  QHeaderView *header = listAccounts->header();
+  int total = 0;
+  for (int column = 0; column < kColumns; ++column) {
+    int need = std::max(kWidths[column], header->sectionSizeHint(column));
+    for (int row = 0; row < listAccounts->topLevelItemCount(); ++row)
+      need = std::max(need, GridDelegate::CellWidth(listAccounts, listAccounts->topLevelItem(row)->text(column)));
+    header->resizeSection(column, need);
+    total += need;
+  }
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, listAccounts->verticalScrollBar());
+  int width = total + 2 * listAccounts->frameWidth() + bar;
+  // Past the screen's width the list scrolls instead.
+  if (const QScreen *shown = screen()) width = std::min(width, shown->availableGeometry().width() * 9 / 10);
+  listAccounts->setFixedSize(width, kListHeight);
+}
 
 QString TfrmAccountsList::TypeName(long long serverType) {
   switch (serverType) {
@@ -171,6 +196,7 @@ void TfrmAccountsList::FillAccountsList() {
     // accounts after it, so that each can be deleted here.
     listAccounts->addTopLevelItem(row);
   }
+  FitColumns();
   if (!conversionError.isEmpty()) Prompter::ShowError(conversionError);
 }
 

@@ -28,6 +28,7 @@ class TfrmAccountsList : public QDialog {
   ~TfrmAccountsList() override;
 
   // Lists the accounts anew, in document order; the selection is lost.
+  // The columns then fit what they show (see FitColumns).
   void FillAccountsList();
 
   // The text of the "Type" column for a SERVER_TYPE number.
@@ -50,9 +51,14 @@ class TfrmAccountsList : public QDialog {
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void showEvent(QShowEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
  private:
   void FormCreate();
+  // Sizes each column to its header and its widest cell in the list's font,
+  // never below its opening width, and the list to show them all, room for
+  // the vertical scroll bar kept, as far as the screen allows.
+  void FitColumns();
   // The selected row's description, or false after the notice.
   bool SelectedDescription(std::string &description);
 

@@ -15,6 +15,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -84,10 +85,23 @@ class TfrmNewAccount : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  // BuildForm runs these steps in this order: the order in which the
+  // controls are made is their tab order.
   void BuildForm();
+  void BuildHeader();
+  void BuildPages();
+  void BuildServerPage();
+  void BuildServerPanel();
+  void BuildMapiPanel();
+  void BuildLogonPage();
+  void BuildFinishPage();
+  QLayout *BuildButtons();
+  void LayOutForm(QLayout *buttons);
   void PageShown(int page);
   void ShowServerTypePanel();
   void ShowNextButton();
+  // Gives the page's first control the focus, with its focus mark shown.
+  void FocusPageControl(QWidget *control);
   // The page checks; false after the complaint.
   bool ValidatePage(int page);
   // Trims the field's text, writes it back when it changed, returns it.

@@ -14,6 +14,7 @@
 
 #include "ui/common/Artwork.h"
 #include "ui/common/DisplayText.h"
+#include "ui/common/GridDelegate.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/Resources.h"
 #include "ui/main/TfrmMain.h"
@@ -81,6 +82,7 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? par
   listAccounts->setSelectionBehavior(QAbstractItemView::SelectRows);
   listAccounts->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listAccounts->setIconSize(QSize(16, 16));
+  listAccounts->setItemDelegate(new GridDelegate(listAccounts));
 
   auto *top = new QHBoxLayout;
   top->addWidget(aniChecking);
@@ -238,7 +240,9 @@ void TfrmMessage::AccountFinished(ThreadCheckMsg &thread) {
   // Inside the thread's terminate notification: the worker still waits in
   // it, so the thread object must live on until the posted release.
   if (!Destroying_) {
-    SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : Failed);
+    // An account the user stopped before its messages were walked was not
+    // checked, which is no failure: its row goes back to waiting.
+    SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : thread.Stopped() ? Waiting : Failed);
     ++AccountIndex;
   }
   try {

@@ -1,6 +1,10 @@
 #include "ui/common/DisplayText.h"
 
+#include <string_view>
+
+#include "platform/message/HtmlCharset.h"
 #include "ui/common/CharsetDecode.h"
+#include "ui/common/EncodingLabels.h"
 
 namespace qnf {
 
@@ -12,6 +16,16 @@ QString ToDisplay(const std::string &bytes) {
 QString ToDisplay(const std::string &bytes, const std::string &charset) {
   if (std::optional<QString> text = DecodeCharset(bytes, charset)) return *std::move(text);
   return ToDisplay(bytes);
+}
+
+QString HtmlToDisplay(const std::string &html, const std::string &charset) {
+  if (KnownCharset(charset)) return ToDisplay(html, charset);
+  std::string declared = HtmlMetaCharset(html, [](std::string_view label) { return KnownCharset(label); });
+  // Text that could be read for its meta element is no UTF-16.
+  const std::string_view encoding = EncodingOfLabel(declared);
+  if (encoding == "utf-16be" || encoding == "utf-16le") declared = "utf-8";
+  else if (encoding == "x-user-defined") declared = "windows-1252";
+  return ToDisplay(html, declared);
 }
 
 std::string FromDisplay(const QString &text) {

@@ -19,6 +19,13 @@ QString ToDisplay(const std::string &bytes);
 // U+FFFD, and the rest of the text still shows.
 QString ToDisplay(const std::string &bytes, const std::string &charset);
 
+// An HTML text (bytes) in its declared `charset` (its part's or its
+// message's Content-Type charset); when that declares nothing (no name, an
+// unknown one, us-ascii), in the charset its own <meta charset> or
+// http-equiv Content-Type names, as a browser reads one (UTF-16 there
+// reads as UTF-8, x-user-defined as Windows-1252); else as undeclared bytes.
+QString HtmlToDisplay(const std::string &html, const std::string &charset);
+
 // Text typed into a widget, as the bytes the configuration stores (UTF-8).
 std::string FromDisplay(const QString &text);
 

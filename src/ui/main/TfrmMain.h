@@ -12,11 +12,13 @@
 #include "engine/CheckHost.h"
 #include "engine/MessageStore.h"
 #include "ui/main/ConfigurationHost.h"
+#include "ui/options/OptionsPage.h"
 
 class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTextEdit;
@@ -27,6 +29,7 @@ class QTreeWidget;
 namespace qnf {
 
 class QtDispatcher;
+enum class ToolImage;
 class TfrmMessage;
 class TTrayIcon;
 
@@ -81,6 +84,10 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   // The message list's row of an identifier as item data holds it.
   static QByteArray RowId(const std::string &id);
 
+  // Opens the options dialog modally on `page`; btnOptionsClick opens it on
+  // its first page.
+  void OpenOptions(OptionsPage page);
+
   // ---- intercepted-message commands
   // The strID of the row selected in listMessages, or "" after the notice
   // "Please selecte a mail item first.".
@@ -133,7 +140,36 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QMenu *createPopupMenu() override { return nullptr; }
 
  private:
+  // The Message menu's items, which take the pictures and commands of the
+  // message toolbar's buttons.
+  struct MessageMenuItems {
+    QAction *Read, *Resend, *Save, *Delete, *Clear;
+  };
+
+  // BuildWindow runs these steps in this order: the order in which the
+  // controls are made is their tab order.
   void BuildWindow();
+  void SetUpWindow();
+  void BuildPages();
+  void BuildMessagePage();
+  void BuildMessageList();
+  void BuildLogPage();
+  MessageMenuItems BuildMenus();
+  void BuildFileMenu(QMenuBar *bar);
+  void BuildAccountMenu(QMenuBar *bar);
+  MessageMenuItems BuildMessageMenu(QMenuBar *bar);
+  void BuildHelpMenu(QMenuBar *bar);
+  void BuildMainToolbar();
+  void BuildMessageCommands(const MessageMenuItems &menuItems);
+  void BuildLogMenu();
+  void BuildStatusBar();
+  void BuildSaveDialog();
+  void BuildCheckTimer();
+  void BuildTray();
+  // An action of this window named `name` that runs `slot`, with `image`.
+  QAction *NewCommand(const char *name, const QString &caption, ToolImage image, void (TfrmMain::*slot)(),
+                      const QString &hint = QString());
+
   void FormCreate();
   void FormShow();
   void FormClose();

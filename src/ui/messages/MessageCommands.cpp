@@ -168,9 +168,10 @@ void MessageCommands::Resend() {
   if (main_.GetSelectedMessageId().empty()) return;
   TalqElement *smtpServer = TalqFindPath(TalqFindPath(main_.Config().ConfigRoot, "OPTIONS"), "SMTP_SERVER");
   if (GetAttributeText(smtpServer, "SERVER_NAME").empty()) {
-    // Whatever is set up now, this resend does not go on.
+    // On the page where the server is set up. Whatever is set up now, this
+    // resend does not go on.
     if (AskConfirm(QStringLiteral("SMTP server info has not been set up,do you want to set up now?")))
-      main_.btnOptionsClick();
+      main_.OpenOptions(OptionsPage::Smtp);
     return;
   }
   if (!AskConfirm(QStringLiteral("Are you sure to resend selected message to your mailbox?"))) return;

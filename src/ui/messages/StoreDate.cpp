@@ -14,6 +14,7 @@ QDateTime StoreDateTime(double days) {
 }
 
 QString StoreDateText(double days) {
+  if (days == 0) return QString();  // the store's "no readable date"
   const QDateTime when = StoreDateTime(days);
   if (!when.isValid()) return QString();
   const QLocale locale = QLocale::system();

@@ -9,7 +9,8 @@ namespace qnf {
 
 QDateTime StoreDateTime(double days);
 // The short date, then a blank and the long time when the time of day is
-// not midnight.
+// not midnight; empty for 0, which the store keeps for a message whose
+// date could not be read.
 QString StoreDateText(double days);
 
 }  // namespace qnf

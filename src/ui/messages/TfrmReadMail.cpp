@@ -26,6 +26,7 @@
 #include "ui/common/DisplayText.h"
 #include "ui/common/HeaderText.h"
 #include "ui/common/Prompter.h"
+#include "ui/common/SelectionColours.h"
 #include "ui/messages/SafeHtmlView.h"
 #include "ui/messages/StoreDate.h"
 #include "ui/main/TfrmMain.h"
@@ -77,14 +78,6 @@ bool ReplaceWithPrivateFile(const std::string &path, const std::string &bytes) {
   if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;
-}
-
-void KeepSelectionColours(QWidget *widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   palette.color(QPalette::Active, QPalette::HighlightedText));
-  widget->setPalette(palette);
 }
 
 }  // namespace
@@ -175,7 +168,7 @@ void TfrmReadMail::FillFrom(const MailMessage &message) {
   edtSubject->setText(
       HeaderToDisplay(DecodeHeader(message.Subject), message.HeaderValue("Subject"), message.CharSet));
   // A message without a readable date shows none.
-  edtDate->setText(message.Date != 0 ? StoreDateText(message.Date) : QString());
+  edtDate->setText(StoreDateText(message.Date));
   for (QLineEdit *edit : {edtFrom, edtTo, edtSubject, edtDate}) edit->setCursorPosition(0);
 
   // Each text shows in the charset its own Content-Type declares.
@@ -207,7 +200,7 @@ void TfrmReadMail::ShowHtml(const std::string &text, const std::string &charset)
   // on screen.
   ReplaceWithPrivateFile(path.toStdString(), text);
   browserMain->ShowBlank();
-  browserMain->ShowHtml(ToDisplay(text, charset));
+  browserMain->ShowHtml(HtmlToDisplay(text, charset));
 }
 
 void TfrmReadMail::btnOKClick() { accept(); }

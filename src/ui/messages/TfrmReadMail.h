@@ -32,9 +32,10 @@ class TfrmReadMail : public QDialog {
   explicit TfrmReadMail(TfrmMain &main, QWidget *parent = nullptr);
 
   // Writes `text` (bytes, as received) to the temporary HTML file and shows
-  // it in the HTML pane, read in the declared `charset` ("" for none); an
-  // empty text changes nothing. When the file cannot be written the pane
-  // shows the text all the same.
+  // it in the HTML pane, read in the declared `charset` ("" for none) or in
+  // the one its own meta element names (HtmlToDisplay); an empty text
+  // changes nothing. When the file cannot be written the pane shows the
+  // text all the same.
   void ShowHtml(const std::string &text, const std::string &charset = std::string());
 
   // The temporary HTML file: "qnf_mail_content_temp.html" in the temporary

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "config/OptionsValues.h"
+#include "ui/options/OptionsPage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,11 @@ class TfrmOptions : public QDialog {
   Q_OBJECT
  public:
   explicit TfrmOptions(ConfigurationHost &host, QWidget *parent = nullptr);
+
+  // The page the dialog opens on, when set before it is first shown;
+  // General otherwise.
+  void OpenOnPage(OptionsPage page) { OpeningPage_ = page; }
+  OptionsPage CurrentPage() const;
 
   bool OptionsLoaded() const { return OptionsLoaded_; }
   // The values the controls hold now, as OK would write them (the account
@@ -45,7 +51,18 @@ class TfrmOptions : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  // The constructor runs these steps in this order: the order in which the
+  // controls are made is their tab order.
+  void BuildGeneralPage();
+  void BuildMessagePage();
+  void BuildSmtpPage();
+  void BuildFilteringPage();
+  void BuildButtons();
+  void LayOutDialog();
+  void ConnectControls();
+
   void LoadOptions();
+  QWidget *PageWidget(OptionsPage page) const;
   void ApplyEnablingRules();
   // False (after the complaint) when a text holds a double quote or a
   // control character, which the configuration cannot store.
@@ -53,6 +70,7 @@ class TfrmOptions : public QDialog {
 
   ConfigurationHost &host_;
   bool OptionsLoaded_ = false;
+  OptionsPage OpeningPage_ = OptionsPage::General;
 
   QTabWidget *pgcMain;
   QWidget *tab1, *tab2, *TabSheet3, *TabSheet1;
