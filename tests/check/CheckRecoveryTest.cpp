@@ -1,7 +1,7 @@
 // Checks that end early without losing or hiding a message: deletions the
 // server never confirmed, a connection lost in the middle of a mailbox, a
-// copy or a record that cannot be written, and an account whose port no
-// connection can be made to.
+// copy or a record that cannot be written, an account whose port no
+// connection can be made to, and one whose password could not be decrypted.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "FakeCheckFixture.h"
+#include "config/Configuration.h"
+#include "config/EmailAccount.h"
+#include "config/PasswordVault.h"
+#include "config/SealedPassword.h"
+#include "support/ScriptedServer.h"
 
 namespace {
 
@@ -216,5 +221,51 @@ INSTANTIATE_TEST_SUITE_P(Ports, BadPortTest,
                                            BadPort{"Imap4Empty", "1", ""},
                                            BadPort{"Imap4Negative", "1", "-143"}),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// The account as the program starts with it when its key file is gone: a
+// red line says that the password must be entered again, and no server is
+// as much as connected to, so no login is tried with any password.
+class SealedPasswordTest : public CheckRecoveryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SealedPasswordTest, ARedLineAsksForThePasswordAndNothingIsConnected) {
+  qnf::test::ScriptedServer server({"S: +OK ready", "S: * OK ready"});
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  qnf::test::TempDir data{"qnf-sealed-data"}, settings{"qnf-sealed-settings"};
+  {
+    qnf::Configuration written(data.Path(), settings.Path());
+    qnf::LoadConfiguration(written);
+    qnf::EmailAccount values;
+    values.Description = "Home";
+    values.Address = "me@example.org";
+    values.ServerType = GetParam();
+    values.IncomingServer = server.Host();
+    values.ServerPort = std::to_string(server.Port());
+    values.AccountName = "user";
+    values.Password = "secret";
+    values.HasMapiProfile = true;
+    values.MapiProfile = "Default";
+    qnf::PutEmailAccount(written, values);
+    ASSERT_TRUE(qnf::SaveConfiguration(written));
+  }
+  ASSERT_EQ(std::remove((settings.Path() + "/" + qnf::PasswordVault::kKeyFileName).c_str()), 0);
+  qnf::Configuration started(data.Path(), settings.Path());
+  qnf::LoadConfiguration(started);
+  TalqElement *home = qnf::FindEmailAccount(started, "Home");
+  ASSERT_TRUE(qnf::PasswordMustBeEnteredAgain(GetAttributeText(home, "PASSWORD")));
+
+  qnf::CheckContext context{&loop, &host, &store, started.ConfigRoot, folder.Path(), folder.Path()};
+  qnf::ThreadCheckMsg thread(context);
+  const auto outcome = qnf::test::RunCheck(loop, thread, home);
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{qnf::kAccountPasswordLost, kRed}}));
+  EXPECT_FALSE(server.Connected());
+}
+
+const char *const kServerTypeNames[] = {"Pop3", "Imap4", "Gateway", "Mapi"};
+
+INSTANTIATE_TEST_SUITE_P(ServerTypes, SealedPasswordTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto &info) { return std::string(kServerTypeNames[info.param]); });
 
 }  // namespace

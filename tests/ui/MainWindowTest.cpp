@@ -398,6 +398,28 @@ class MainWindowTest : public QObject {
              std::string("100"));
   }
 
+  void passwordThatCannotBeDecryptedIsNoticedAtStartUp() {
+    UiTestFolders folders;
+    {
+      // Saved under a key that is then gone, as on a new machine.
+      qnf::Configuration config(folders.Data().toStdString(), folders.Settings().toStdString());
+      qnf::LoadConfiguration(config);
+      qnf::EmailAccount home = Account("Home");
+      home.Password = "secret";
+      qnf::PutEmailAccount(config, home);
+      QVERIFY(qnf::SaveConfiguration(config));
+      QVERIFY(QFile::remove(folders.Settings() + "/key"));
+    }
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    main.show();
+    QTRY_COMPARE(boxes.Seen.size(), 1);
+    QCOMPARE(boxes.Seen[0].first, Prompter::Kind::Info);
+    const QString &text = boxes.Seen[0].second;
+    QVERIFY2(text.startsWith("The password of EMAIL_ACCOUNT \"Home\" could not be decrypted"), qPrintable(text));
+    QVERIFY2(text.contains("must be entered again"), qPrintable(text));
+  }
+
   void failedSaveIsShown() {
     UiTestFolders folders;
     Boxes boxes;
