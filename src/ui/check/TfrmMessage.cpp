@@ -204,7 +204,7 @@ void TfrmMessage::ShowStatus(const std::string &text) { lblStatus->setText(ToDis
 void TfrmMessage::ShowStep(const std::string &text) { lblMsgStatus->setText(ToDisplay(text)); }
 void TfrmMessage::SetProgressMax(std::int32_t max) { prbMain->setMaximum(max); }
 void TfrmMessage::StepProgress() { prbMain->setValue(prbMain->value() + 1); }
-void TfrmMessage::AppendLog(const std::string &line, LogColour colour) { main_.AppendLog(line, colour); }
+void TfrmMessage::AppendLog(const std::string &line, LogKind kind) { main_.AppendLog(line, kind); }
 void TfrmMessage::MessageStored(const StoredMessage &message) { main_.MessageStored(message); }
 
 }  // namespace qnf

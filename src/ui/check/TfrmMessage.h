@@ -55,7 +55,7 @@ class TfrmMessage : public WorkerDialog, public CheckHost {
   void ShowStep(const std::string &text) override;
   void SetProgressMax(std::int32_t max) override;
   void StepProgress() override;
-  void AppendLog(const std::string &line, LogColour colour) override;
+  void AppendLog(const std::string &line, LogKind kind) override;
   void MessageStored(const StoredMessage &message) override;
 
  private:
