@@ -27,10 +27,10 @@ namespace qnf {
 
 namespace {
 
-constexpr qnf::LogColour kBlue = kLogBlue;
-constexpr qnf::LogColour kRed = kLogRed;
-constexpr qnf::LogColour kMaroon = kLogMaroon;
-constexpr qnf::LogColour kBlack = kLogBlack;
+constexpr LogKind kHeading = LogKind::Heading;
+constexpr LogKind kFailure = LogKind::Failure;
+constexpr LogKind kCount = LogKind::Count;
+constexpr LogKind kPlain = LogKind::Plain;
 
 // A decimal integer in 32 bits: an optional sign and digits, nothing else
 // (no blanks, no "5x", no hexadecimal).
@@ -88,8 +88,8 @@ std::string ThreadCheckMsg::StoppedLine(std::int64_t number) {
   return "The check was stopped at message (" + std::to_string(number) + ").";
 }
 
-void ThreadCheckMsg::Log(const std::string &text, qnf::LogColour colour) {
-  ToHost([host = Context.Host, line = TimedLine(text), colour] { host->AppendLog(line, colour); });
+void ThreadCheckMsg::Log(const std::string &text, LogKind kind) {
+  ToHost([host = Context.Host, line = TimedLine(text), kind] { host->AppendLog(line, kind); });
 }
 
 void ThreadCheckMsg::ShowStatus(const std::string &text) {
@@ -183,14 +183,14 @@ void ThreadCheckMsg::CheckAccount() {
   std::int32_t spam = 0, skipped = 0, failed = 0;
 
   ShowStatus("Checking " + description);
-  Log("", kBlack);
-  Log("Check account " + description, kBlue);
+  Log("", kPlain);
+  Log("Check account " + description, kHeading);
   if (!ReconcileStore()) return;
 
   // A stop before the messages are walked: one plain line, and the account
   // ends without a summary (and without failing).
   auto stoppedEarly = [&] {
-    Log(StoppedLine(0), kBlack);
+    Log(StoppedLine(0), kPlain);
     Stopped_.store(true);
   };
   {
@@ -200,7 +200,7 @@ void ThreadCheckMsg::CheckAccount() {
     } catch (const std::invalid_argument &e) {
       // A setting of the account that no connection can be made from (a
       // port that is not a number or out of range).
-      Log(e.what(), kRed);
+      Log(e.what(), kFailure);
       return;
     }
     if (!connection) return;
@@ -214,22 +214,22 @@ void ThreadCheckMsg::CheckAccount() {
   ShowStep("Create connection to server");
   if (!Connection->Connect()) {
     if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kRed);
+    Log(Connection->LastError, kFailure);
     return;
   }
   ShowStep("Get message count");
   const std::int32_t total = Connection->MessageCount();
   if (total < 0) {
     if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kRed);
+    Log(Connection->LastError, kFailure);
     return;
   }
   const std::string countLine = std::to_string(total) + " Message(s)";
   ShowStatus(countLine);
-  Log(countLine, kMaroon);
+  Log(countLine, kCount);
   if (total == 0) return;
 
-  Log("Analyzing messages...", kBlack);
+  Log("Analyzing messages...", kPlain);
   SetProgressMax(total);
 
   const std::atomic<bool> &terminated = TerminateFlag();
@@ -248,10 +248,10 @@ void ThreadCheckMsg::CheckAccount() {
   auto stepFailed = [&](const std::string &line) {
     if (Connection->ConnectionLost()) {
       Log(line + " The connection to the server is lost; the other messages were not checked.",
-          kRed);
+          kFailure);
       lost = true;
     } else {
-      Log(line, kRed);
+      Log(line, kFailure);
     }
   };
   // Whatever ends the loop (also an error), the deletions made so far are
@@ -380,7 +380,7 @@ void ThreadCheckMsg::CheckAccount() {
   const bool confirmed = EndSession();
   if (ended) std::rethrow_exception(ended);
   if (stoppedAt || Terminated()) {
-    Log(StoppedLine(stoppedAt), kBlack);
+    Log(StoppedLine(stoppedAt), kPlain);
     Stopped_.store(true);
   }
   if (lost || !confirmed) return;
@@ -388,7 +388,7 @@ void ThreadCheckMsg::CheckAccount() {
   if (!Terminated() && walkedWhole && k > total && !Prune(description, address, met)) return;
   Log(std::to_string(spam) + " spam, " + std::to_string(skipped) + " skipped, " +
           std::to_string(failed) + " failed.",
-      kMaroon);
+      kCount);
   Succeeded_.store(true);
 }
 
@@ -397,7 +397,7 @@ void ThreadCheckMsg::InStore(const std::string &failure, const std::function<voi
   try {
     Synchronize(work);
   } catch (const std::exception &e) {
-    Log(failure + "[" + e.what() + "]", kRed);
+    Log(failure + "[" + e.what() + "]", kFailure);
     throw;
   }
 }
@@ -408,11 +408,11 @@ bool ThreadCheckMsg::ReconcileStore() {
     Synchronize([this, &found] { found = Context.Store->Reconcile(Context.Host); });
   } catch (const std::exception &e) {
     // Nothing is deleted while the store cannot keep what it holds.
-    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    Log(MessageStore::FailedReconcileLine(e.what()), kFailure);
     return false;
   }
   const std::string recovered = MessageStore::RecoveredLine(found);
-  if (!recovered.empty()) Log(recovered, kMaroon);
+  if (!recovered.empty()) Log(recovered, kCount);
   return true;
 }
 
@@ -430,7 +430,7 @@ bool ThreadCheckMsg::EndSession() {
     Log("The server did not confirm the deletion of " + std::to_string(count) +
             " message(s); they stay listed and are examined again at the next check." +
             (why.empty() ? std::string() : "[" + why + "]"),
-        kRed);
+        kFailure);
     return false;
   }
   ReachCheckPoint(CheckPoint::SessionCommitted);
@@ -441,7 +441,7 @@ bool ThreadCheckMsg::EndSession() {
     // the next check and forgotten once a check no longer meets them.
     Log("The message store could not record the deletions the server confirmed.[" +
             std::string(e.what()) + "]",
-        kRed);
+        kFailure);
     return false;
   }
   return true;
@@ -452,7 +452,7 @@ bool ThreadCheckMsg::Prune(const std::string &description, const std::string &ad
   try {
     Synchronize([&] { Context.Store->PruneReleased(description, address, met); });
   } catch (const std::exception &e) {
-    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    Log(MessageStore::FailedReconcileLine(e.what()), kFailure);
     return false;
   }
   return true;
@@ -476,7 +476,7 @@ ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
   AccountAddress = address;
   MessageStore::PendingMessage pending;
   auto storingFailed = [&](const std::exception &e) {
-    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kRed);
+    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kFailure);
   };
   try {
     Synchronize([&] { pending = Context.Store->BeginSpam(msgId, text, copy); });
@@ -489,7 +489,7 @@ ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
     try {
       Context.Store->DropPending(pending);
     } catch (const std::exception &left) {
-      Log("Message (" + number + "): " + left.what() + "; it is removed at the next check.", kRed);
+      Log("Message (" + number + "): " + left.what() + "; it is removed at the next check.", kFailure);
     }
     throw;
   }
@@ -503,7 +503,7 @@ ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
     deleted = Connection->Delete();
   } catch (const std::exception &e) {
     // Its journal entry stays whatever the session's end confirms.
-    if (!Terminated()) Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kRed);
+    if (!Terminated()) Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kFailure);
     try {
       commit();
     } catch (const std::exception &failure) {
@@ -519,9 +519,9 @@ ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
       // The copy's entry stays: the next check lists the copy once.
       Log("Message (" + number + "): its unused copy could not be removed; the next check "
           "lists it.[" + std::string(e.what()) + "]",
-          kRed);
+          kFailure);
     }
-    Log("1 Message deleting failed", kRed);
+    Log("1 Message deleting failed", kFailure);
     return SpamOutcome::Refused;
   }
   ReachCheckPoint(CheckPoint::DeletionSent);
@@ -565,7 +565,7 @@ void ThreadCheckMsg::FinishCheck() {
       }
     }
   } release{*this};
-  Log("Completed", kBlue);
+  Log("Completed", kHeading);
 }
 
 }  // namespace qnf

@@ -222,13 +222,13 @@ TEST_P(ServerKilledTest, OneMoreCheckAfterTheServerDiedLosesNothing) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   ASSERT_GE(host.Log.size(), 5u);
-  EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::kLogBlue}));
+  EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::LogKind::Heading}));
   // No summary; a red line or two (the lost connection, and for POP3 the
   // deletions it never confirmed) instead.
   int red = 0;
   for (const auto &line : host.Log) {
     EXPECT_EQ(line.Text.find(" spam, "), std::string::npos) << line.Text;
-    red += line.Colour == qnf::kLogRed;
+    red += line.Kind == qnf::LogKind::Failure;
   }
   EXPECT_GE(red, 1);
   EXPECT_LE(red, 2);

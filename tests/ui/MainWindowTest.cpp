@@ -583,10 +583,10 @@ class MainWindowTest : public QObject {
   void logLinesTakeTheirColours() {
     UiTestFolders folders;
     TfrmMain main(folders.Folders());
-    main.AppendLog("", qnf::kLogBlack);
-    main.AppendLog("[10:00:00] Check account one", qnf::kLogBlue);
-    main.AppendLog("[10:00:01] connection refused", qnf::kLogRed);
-    main.AppendLog("[10:00:02] 3 Message(s)", qnf::kLogMaroon);
+    main.AppendLog("", qnf::LogKind::Plain);
+    main.AppendLog("[10:00:00] Check account one", qnf::LogKind::Heading);
+    main.AppendLog("[10:00:01] connection refused", qnf::LogKind::Failure);
+    main.AppendLog("[10:00:02] 3 Message(s)", qnf::LogKind::Count);
     QTextEdit *memo = main.findChild<QTextEdit *>("memoLogs");
     QTextDocument *doc = memo->document();
     QCOMPARE(doc->blockCount(), 4);

@@ -556,9 +556,9 @@ void TfrmMain::PrepareMessageStore() {
 void TfrmMain::ReconcileMessageStore() {
   try {
     const std::string recovered = MessageStore::RecoveredLine(store_.Reconcile(nullptr));
-    if (!recovered.empty()) AppendLog(ThreadCheckMsg::TimedLine(recovered), kLogMaroon);
+    if (!recovered.empty()) AppendLog(ThreadCheckMsg::TimedLine(recovered), LogKind::Count);
   } catch (const std::exception &e) {
-    AppendLog(ThreadCheckMsg::TimedLine(MessageStore::FailedReconcileLine(e.what())), kLogRed);
+    AppendLog(ThreadCheckMsg::TimedLine(MessageStore::FailedReconcileLine(e.what())), LogKind::Failure);
   }
 }
 
@@ -714,13 +714,32 @@ void TfrmMain::objTimerTimer() {
 
 // ------------------------------------------------------------ log pane and list
 
-void TfrmMain::AppendLog(const std::string &line, LogColour colour) {
+namespace {
+
+// The log pane's colour of each kind of line.
+QColor LogColour(LogKind kind) {
+  switch (kind) {
+    case LogKind::Heading:
+      return QColor(0, 0, 255);  // blue
+    case LogKind::Count:
+      return QColor(128, 0, 0);  // maroon
+    case LogKind::Failure:
+      return QColor(255, 0, 0);  // red
+    case LogKind::Plain:
+      break;
+  }
+  return QColor(0, 0, 0);  // black
+}
+
+}  // namespace
+
+void TfrmMain::AppendLog(const std::string &line, LogKind kind) {
   QTextCursor cursor(memoLogs->document());
   cursor.movePosition(QTextCursor::End);
   if (logHasLine_) cursor.insertBlock();
   logHasLine_ = true;
   cursor.insertText(ToDisplay(line), QTextCharFormat());
-  ColorLastLogLine(QColor(colour.Red, colour.Green, colour.Blue));
+  ColorLastLogLine(LogColour(kind));
   memoLogs->ensureCursorVisible();
 }
 

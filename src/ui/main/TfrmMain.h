@@ -77,7 +77,8 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   bool HasAccounts() const;
 
   // ---- log pane and list, on the user-interface thread
-  void AppendLog(const std::string &line, LogColour colour);
+  // Appends one line in the colour of its kind.
+  void AppendLog(const std::string &line, LogKind kind);
   void ColorLastLogLine(const QColor &colour);
   void MessageStored(const StoredMessage &message);
 
