@@ -260,7 +260,7 @@ TEST_P(SealedPasswordTest, ARedLineAsksForThePasswordAndNothingIsConnected) {
   const auto outcome = qnf::test::RunCheck(loop, thread, home);
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{qnf::kAccountPasswordLost, kRed}}));
+  EXPECT_EQ(host.Log, Expected({{qnf::kAccountPasswordLost, kFailure}}));
   EXPECT_FALSE(server.Connected());
 }
 
