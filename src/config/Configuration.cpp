@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/ConfigReader.h"
-#include "config/FileReplacer.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
 #include "config/SetAsideFile.h"
 #include "config/StorableTree.h"
 #include "platform/os/DataFolderLock.h"
+#include "platform/os/FileWriter.h"
 
 namespace qnf {
 
@@ -342,9 +342,9 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     return status;
   }
   ScrambleText(text.get());
-  std::string error;
-  if (!FileReplacer::Replace(config.FilePath(), text.get(), length, &error)) {
-    status.Reason = error;
+  FileWriteError error;
+  if (!ReplaceFile(config.FilePath(), std::string_view(text.get(), length), ExistingFile::Replace, &error)) {
+    status.Reason = error.Text();
     return status;
   }
   status.Ok = true;
