@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text/DecimalText.h"
+
 namespace qnf {
 
 namespace {
@@ -43,11 +45,9 @@ EmailAccount ReadEmailAccount(const TalqElement *account) {
   EmailAccount values;
   values.Description = GetAttributeText(account, "DESCRIPTION");
   values.Address = GetAttributeText(account, "ADDRESS");
-  std::string type = GetAttributeText(account, "SERVER_TYPE");
-  values.ServerType = -1;
-  if (!type.empty() && type.size() <= 9 &&
-      type.find_first_not_of("0123456789") == std::string::npos)
-    values.ServerType = std::stoi(type);
+  std::int64_t type = -1;
+  if (!ParseDecimal(GetAttributeText(account, "SERVER_TYPE"), kInteger32, type)) type = -1;
+  values.ServerType = static_cast<int>(type);
   values.IncomingServer = GetAttributeText(account, "INCOMING_SERVER");
   values.AccountName = GetAttributeText(account, "ACCOUNT_NAME");
   values.Password = GetAttributeText(account, "PASSWORD");

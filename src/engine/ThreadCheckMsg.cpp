@@ -20,6 +20,7 @@
 #include "mail/MailConnection.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
+#include "platform/text/DecimalText.h"
 #include "xml/TalqXML.h"
 
 
@@ -31,26 +32,6 @@ constexpr LogKind kHeading = LogKind::Heading;
 constexpr LogKind kFailure = LogKind::Failure;
 constexpr LogKind kCount = LogKind::Count;
 constexpr LogKind kPlain = LogKind::Plain;
-
-// A decimal integer in 32 bits: an optional sign and digits, nothing else
-// (no blanks, no "5x", no hexadecimal).
-bool ParseDecimal(const std::string &text, std::int32_t &value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t result = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-    if (result > std::int64_t(INT32_MAX) + 1) return false;
-  }
-  if (negative) result = -result;
-  if (result < INT32_MIN || result > INT32_MAX) return false;
-  value = static_cast<std::int32_t>(result);
-  return true;
-}
 
 Dispatcher &RequireDispatcher(const CheckContext &context) {
   if (!context.UiDispatcher || !context.Host || !context.Store)
@@ -172,12 +153,12 @@ void ThreadCheckMsg::Execute() {
 void ThreadCheckMsg::CheckAccount() {
   const std::string description = GetAttributeText(AccountElement, "DESCRIPTION");
   const std::string typeText = GetAttributeText(AccountElement, "SERVER_TYPE");
-  std::int32_t serverType = 0;
-  if (!ParseDecimal(typeText, serverType))
+  std::int64_t serverType = 0;
+  if (!ParseDecimal(typeText, kInteger32, serverType))
     throw std::invalid_argument("'" + typeText + "' is not a valid integer value");
-  std::int32_t sizeLimit = 0;
+  std::int64_t sizeLimit = 0;
   if (TalqElement *options = TalqFindPath(Context.ConfigRoot, "OPTIONS"))
-    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), sizeLimit)) sizeLimit = 0;
+    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), kInteger32, sizeLimit)) sizeLimit = 0;
   const std::string address = GetAttributeText(AccountElement, "ADDRESS");
   const LanguageRules languageRules = LanguageRules::FromConfiguration(Context.ConfigRoot);
   std::int32_t spam = 0, skipped = 0, failed = 0;

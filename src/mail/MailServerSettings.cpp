@@ -3,14 +3,14 @@
 #include <stdexcept>
 
 #include "config/SealedPassword.h"
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "xml/TalqXML.h"
 
 namespace qnf {
 
 std::uint16_t MailServerSettings::ParsePort(const std::string &text) {
   std::int64_t value = 0;
-  if (!ParseDecimal(text, value) || value > 65535)
+  if (!ParseDecimal(text, DecimalRule{false, 0, 65535}, value))
     throw std::invalid_argument("'" + text + "' is not a valid port number");
   return static_cast<std::uint16_t>(value);
 }

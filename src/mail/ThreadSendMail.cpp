@@ -6,7 +6,7 @@
 
 #include "config/SealedPassword.h"
 #include "platform/message/MailMessage.h"
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/NetError.h"
 #include "platform/net/ServerText.h"
 #include "platform/net/SmtpClient.h"
@@ -34,7 +34,7 @@ void ThreadSendMail::ReadSettings(const TalqElement *smtpServer) {
   SmtpHost = GetAttributeText(smtpServer, "SERVER_NAME");
   const std::string port = GetAttributeText(smtpServer, "SERVER_PORT");
   std::int64_t value = 0;
-  if (ParseDecimal(port, value) && value >= 1 && value <= 65535) {
+  if (ParseDecimal(port, DecimalRule{false, 1, 65535}, value)) {
     SmtpPort = static_cast<std::int32_t>(value);
     BadPortText.clear();
   } else {

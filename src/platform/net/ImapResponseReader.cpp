@@ -1,6 +1,6 @@
 #include "platform/net/ImapResponseReader.h"
 
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
@@ -12,13 +12,6 @@ std::string Upper(std::string text) {
   for (char &c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
-}
-
-bool AllDigits(const std::string &text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
 }
 
 bool IsStatus(const std::string &word) {
@@ -130,8 +123,9 @@ void ImapResponseReader::Parse(ImapResponse &response) {
     pos_ = 1;
     SkipBlanks();
     std::string word = Word();
-    if (AllDigits(word)) {
-      if (!ParseDecimal(word, response.Number)) Unreadable("number out of range");
+    const DecimalRead number = ReadDecimal(word, kDigits, response.Number);
+    if (number != DecimalRead::NotNumber) {
+      if (number == DecimalRead::OutOfRange) Unreadable("number out of range");
       SkipBlanks();
       response.Keyword = Upper(Word());
       if (response.Keyword.empty()) Unreadable("no keyword");

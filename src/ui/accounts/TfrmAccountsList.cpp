@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "config/EmailAccount.h"
+#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/main/ConfigurationHost.h"
 #include "ui/common/DisplayText.h"
@@ -35,25 +36,6 @@ constexpr int kColumns = 3;
 const int kWidths[kColumns] = {120, 140, 100};
 constexpr int kListHeight = 180;
 
-
-// SERVER_TYPE read as a whole number the way the type is stored: an
-// optional sign and decimal digits, within the range of a 32-bit number.
-bool ParseServerType(const std::string &text, long long *value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  v = negative ? -v : v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  *value = v;
-  return true;
-}
 
 QString ConversionError(const std::string &text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(text));
@@ -187,8 +169,8 @@ void TfrmAccountsList::FillAccountsList() {
     row->setData(0, kDescriptionRole, QByteArray(description.data(), static_cast<qsizetype>(description.size())));
     row->setText(1, ToDisplay(GetAttributeText(child, "ADDRESS")));
     const std::string type = GetAttributeText(child, "SERVER_TYPE");
-    long long number = 0;
-    if (ParseServerType(type, &number))
+    std::int64_t number = 0;
+    if (ParseDecimal(type, kInteger32, number))
       row->setText(2, TypeName(number));
     else if (conversionError.isEmpty())
       conversionError = ConversionError(type);
@@ -227,8 +209,8 @@ void TfrmAccountsList::btnEditClick() {
   }
   const EmailAccount values = ReadEmailAccount(account);
   const std::string typeText = GetAttributeText(account, "SERVER_TYPE");
-  long long type = 0;
-  if (!ParseServerType(typeText, &type)) {
+  std::int64_t type = 0;
+  if (!ParseDecimal(typeText, kInteger32, type)) {
     Prompter::ShowError(ConversionError(typeText));
     return;
   }

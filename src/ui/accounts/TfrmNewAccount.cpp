@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "config/EmailAccount.h"
+#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/common/ConfigText.h"
 #include "ui/main/ConfigurationHost.h"
@@ -59,13 +60,9 @@ QLineEdit *TextFieldPage(QWidget *page, const char *name, const QString &intro, 
 // A whole number greater than 0 written in decimal digits alone; any
 // length, as no upper bound applies.
 bool IsPositiveNumber(const std::string &text) {
-  if (text.empty()) return false;
-  bool nonZero = false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    if (c != '0') nonZero = true;
-  }
-  return nonZero;
+  std::int64_t value = 0;
+  const DecimalRead read = ReadDecimal(text, kDigits, value);
+  return read == DecimalRead::OutOfRange || (read == DecimalRead::Number && value > 0);
 }
 
 bool IsEnterKey(const QKeyEvent *key) {

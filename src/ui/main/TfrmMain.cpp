@@ -31,6 +31,7 @@
 #include "config/OptionsValues.h"
 #include "engine/ThreadCheckMsg.h"
 #include "platform/os/FileVersion.h"
+#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/options/AutostartEntry.h"
 #include "ui/main/ClientLauncher.h"
@@ -99,23 +100,6 @@ QFont WindowFont() {
   QFont tahoma(QStringLiteral("Tahoma"));
   tahoma.setPointSize(8);
   return tahoma;
-}
-
-// Reads INTERVAL as the decimal integer it must be: optional sign, digits,
-// nothing else. False for anything else (or a value beyond 64 bits).
-bool ParseInteger(const std::string &text, std::int64_t *value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    if (v > (INT64_MAX - (text[i] - '0')) / 10) return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *value = negative ? -v : v;
-  return true;
 }
 
 }  // namespace
@@ -629,7 +613,7 @@ void TfrmMain::ApplyTimerInterval(const std::string &interval) {
     return;
   }
   std::int64_t minutes = 0;
-  if (!ParseInteger(interval, &minutes)) {
+  if (!ParseDecimal(interval, kInteger64, minutes)) {
     objTimer->stop();
     Prompter::ShowError(QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(interval)));
     return;

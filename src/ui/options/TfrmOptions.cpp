@@ -16,7 +16,9 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdint>
 
+#include "platform/text/DecimalText.h"
 #include "ui/common/ConfigText.h"
 #include "ui/main/ConfigurationHost.h"
 #include "ui/common/DisplayText.h"
@@ -60,23 +62,18 @@ QHBoxLayout *CheckedNumberRow(QCheckBox *box, QLineEdit *edit, UpDown *arrows, c
   return row;
 }
 
-// Digits only, as the dialog's spin arrows write them; a value too long to
-// be a number in range is not one.
+// Digits only, as the dialog's spin arrows write them, up to nine of them.
 bool PlainNumber(const std::string &text, int *value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = v;
+  std::int64_t v = 0;
+  if (!ParseDecimal(text, DecimalRule{false, 0, 999999999}, v)) return false;
+  *value = static_cast<int>(v);
   return true;
 }
 
-// A decimal whole number greater than 0 (no sign, no blanks).
+// A decimal whole number greater than 0 within 32 bits (no sign, no blanks).
 bool PositivePort(const std::string &text) {
-  int port = 0;
-  return PlainNumber(text, &port) && port > 0;
+  std::int64_t port = 0;
+  return ParseDecimal(text, DecimalRule{false, 1, INT32_MAX}, port);
 }
 
 QPixmap SideImage() {
