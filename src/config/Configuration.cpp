@@ -14,6 +14,7 @@
 #include "config/StorableTree.h"
 #include "platform/os/DataFolderLock.h"
 #include "platform/os/FileWriter.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 
@@ -140,7 +141,7 @@ std::string ConfigLoadStatus::Message() const {
 namespace {
 
 std::string Capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty()) text[0] = ascii::ToUpper(text[0]);
   return text;
 }
 

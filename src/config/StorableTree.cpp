@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/text/AsciiText.h"
+
 namespace qnf {
 
 namespace {
@@ -143,14 +145,7 @@ std::string Quoted(const char *text) { return "\"" + Printable(text ? text : "")
 }  // namespace
 
 bool IsPasswordName(const char *name) {
-  static const char kPassword[] = "password";
-  if (!name || std::strlen(name) != sizeof kPassword - 1) return false;
-  for (size_t i = 0; kPassword[i]; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kPassword[i]) return false;
-  }
-  return true;
+  return name && ascii::IEquals(name, "PASSWORD");
 }
 
 bool StorableQuotedValue(const std::string &text) {

@@ -1,6 +1,6 @@
 #include "engine/LanguageVerdict.h"
 
-#include "engine/AsciiText.h"
+#include "platform/text/AsciiText.h"
 #include "engine/MessageText.h"
 #include "xml/TalqXML.h"
 
@@ -17,17 +17,17 @@ const char *const kJapaneseCharsets[] = {"euc-jp", "iso-2022-jp", "shift_jis"};
 // The places a character-set name is looked for, upper-cased once.
 struct CharsetPlaces {
   explicit CharsetPlaces(const MailMessage &message)
-      : CharSet(AsciiUpper(message.CharSet)), Body(AsciiUpper(LinesText(message.Body))) {
+      : CharSet(ascii::Upper(message.CharSet)), Body(ascii::Upper(LinesText(message.Body))) {
     for (const auto &part : message.MessageParts) {
-      PartTypes.push_back(AsciiUpper(part.ContentType));
+      PartTypes.push_back(ascii::Upper(part.ContentType));
       PartBodies.push_back(part.PartKind == MessagePart::Kind::Text
-                               ? AsciiUpper(LinesText(part.Body))
+                               ? ascii::Upper(LinesText(part.Body))
                                : std::string());
     }
   }
 
   bool Names(const std::string &name) const {
-    const std::string wanted = AsciiUpper(name);
+    const std::string wanted = ascii::Upper(name);
     const std::string named = "CHARSET=" + wanted;
     if (CharSet.find(wanted) != std::string::npos) return true;
     if (Body.find(named) != std::string::npos) return true;

@@ -1,7 +1,7 @@
 #include "platform/message/MailMessage.h"
 
 #include "platform/message/AddressList.h"
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 #include "platform/message/ContentField.h"
 #include "platform/message/HeaderLines.h"
 #include "platform/message/MailDate.h"

@@ -18,6 +18,7 @@
 #include "engine/Mimeb64.h"
 #include "platform/message/MailMessage.h"
 #include "platform/os/FileWriter.h"
+#include "platform/text/AsciiText.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/HeaderText.h"
 #include "ui/common/Prompter.h"
@@ -33,10 +34,9 @@ namespace {
 
 constexpr char kTempHtmlName[] = "qnf_mail_content_temp.html";
 
+// `needle` is in lower case.
 bool Contains(const std::string &haystack, const char *needle) {
-  return QByteArray::fromRawData(haystack.data(), static_cast<qsizetype>(haystack.size()))
-      .toLower()
-      .contains(needle);
+  return ascii::Lower(haystack).find(needle) != std::string::npos;
 }
 
 std::string JoinLines(const std::vector<std::string> &lines) {
