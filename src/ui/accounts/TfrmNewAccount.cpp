@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "config/EmailAccount.h"
+#include "config/StorableTree.h"
 #include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/common/ConfigText.h"
@@ -385,7 +386,7 @@ bool TfrmNewAccount::ListMapiProfiles() {
   if (!profiles_(names)) return false;
   for (const std::string &name : names) {
     // A name the configuration cannot hold would not log on as stored.
-    if (name.empty() || !IsStorableText(name)) continue;
+    if (name.empty() || !StorableQuotedValue(name)) continue;
     cbxProfileName->addItem(ToDisplay(name),
                             QByteArray(name.data(), static_cast<qsizetype>(name.size())));
   }
@@ -407,7 +408,7 @@ std::string TfrmNewAccount::TrimField(QLineEdit *edit) {
 }
 
 bool TfrmNewAccount::RefuseUnstorable(QLineEdit *edit, const QString &fieldName) {
-  if (IsStorableText(EditBytes(edit))) return false;
+  if (StorableQuotedValue(EditBytes(edit))) return false;
   ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".").arg(fieldName));
   if (edit->isEnabled() && edit->isVisibleTo(this)) edit->setFocus();
   return true;

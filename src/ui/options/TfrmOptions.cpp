@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <cstdint>
 
+#include "config/StorableTree.h"
 #include "platform/text/DecimalText.h"
 #include "ui/common/ConfigText.h"
 #include "ui/main/ConfigurationHost.h"
@@ -377,7 +378,7 @@ OptionsValues TfrmOptions::Values() const {
 
 bool TfrmOptions::RefuseUnstorable(QLineEdit *edit, const std::string &bytes,
                                    const QString &fieldName) {
-  if (IsStorableText(bytes)) return false;
+  if (StorableQuotedValue(bytes)) return false;
   ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".")
                .arg(fieldName));
   for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
