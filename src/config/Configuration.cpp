@@ -11,6 +11,7 @@
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
 #include "config/SetAsideFile.h"
+#include "config/SettingNames.h"
 #include "config/StorableTree.h"
 #include "platform/os/DataFolderLock.h"
 #include "platform/os/FileWriter.h"
@@ -33,8 +34,8 @@ void SetValue(TalqAttribute *attribute, const std::string &value) {
 void StartDocument(Configuration &config) {
   config.Reset();
   config.ConfigDocument = TalqNewRoot();
-  config.ConfigRoot = TalqFindOrCreatePath(config.ConfigDocument, "QNF_CONFIGURATION");
-  TalqAppendAttribute(config.ConfigRoot, "VENDOR", TalqQuote(kVendorText).c_str(), nGrowBy);
+  config.ConfigRoot = TalqFindOrCreatePath(config.ConfigDocument, setting::kConfiguration);
+  TalqAppendAttribute(config.ConfigRoot, setting::kVendor, TalqQuote(kVendorText).c_str(), nGrowBy);
 }
 
 // The first-run document, saved as the program has always made it: once
@@ -195,6 +196,10 @@ bool LeaveOutUnstorable(Configuration &config, ConfigLoadStatus &status) {
 }
 
 }  // namespace
+
+std::string NotAnIntegerError(const std::string &text) {
+  return "'" + text + "' is not a valid integer value";
+}
 
 ConfigLoadStatus LoadConfiguration(Configuration &config) {
   ConfigLoadStatus status;

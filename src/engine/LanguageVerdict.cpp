@@ -1,8 +1,8 @@
 #include "engine/LanguageVerdict.h"
 
-#include "platform/text/AsciiText.h"
+#include "config/OptionsValues.h"
 #include "engine/MessageText.h"
-#include "xml/TalqXML.h"
+#include "platform/text/AsciiText.h"
 
 #include <vector>
 
@@ -55,15 +55,13 @@ bool AnyNamed(const CharsetPlaces &places, const char *const (&names)[N]) {
 }  // namespace
 
 LanguageRules LanguageRules::FromConfiguration(TalqElement *configRoot) {
+  // A missing OPTIONS or FILTER_RULES reads as every rule off.
+  const OptionsValues options = ReadOptions(configRoot).Values;
   LanguageRules rules;
-  TalqElement *options = TalqFindPath(configRoot, "OPTIONS");
-  if (!options) return rules;
-  TalqElement *filter = TalqFindPath(options, "FILTER_RULES");
-  if (!filter) return rules;
-  rules.DenyAsian = !GetAttributeText(filter, "DENY_ASIAN").empty();
-  rules.DenyChinese = !GetAttributeText(filter, "DENY_CHINESE").empty();
-  rules.DenyKorean = !GetAttributeText(filter, "DENY_KOREAN").empty();
-  rules.DenyJapanese = !GetAttributeText(filter, "DENY_JAPANESE").empty();
+  rules.DenyAsian = options.FilterAsian;
+  rules.DenyChinese = options.FilterChinese;
+  rules.DenyKorean = options.FilterKorean;
+  rules.DenyJapanese = options.FilterJapanese;
   return rules;
 }
 

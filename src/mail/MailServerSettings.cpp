@@ -2,25 +2,24 @@
 
 #include <stdexcept>
 
+#include "config/EmailAccount.h"
 #include "config/SealedPassword.h"
-#include "platform/text/DecimalText.h"
-#include "xml/TalqXML.h"
 
 namespace qnf {
 
 std::uint16_t MailServerSettings::ParsePort(const std::string &text) {
-  std::int64_t value = 0;
-  if (!ParseDecimal(text, DecimalRule{false, 0, 65535}, value))
-    throw std::invalid_argument("'" + text + "' is not a valid port number");
-  return static_cast<std::uint16_t>(value);
+  const std::optional<std::uint16_t> port = ServerPortNumber(text);
+  if (!port) throw std::invalid_argument("'" + text + "' is not a valid port number");
+  return *port;
 }
 
 MailServerSettings MailServerSettings::Read(const TalqElement *account) {
+  const EmailAccount values = ReadEmailAccount(account);
   MailServerSettings settings;
-  settings.Host = GetAttributeText(account, "INCOMING_SERVER");
-  settings.Port = ParsePort(GetAttributeText(account, "SERVER_PORT"));
-  settings.Username = GetAttributeText(account, "ACCOUNT_NAME");
-  settings.Password = GetAttributeText(account, "PASSWORD");
+  settings.Host = values.IncomingServer;
+  settings.Port = ParsePort(values.ServerPort);
+  settings.Username = values.AccountName;
+  settings.Password = values.Password;
   if (PasswordMustBeEnteredAgain(settings.Password)) throw std::invalid_argument(kAccountPasswordLost);
   return settings;
 }

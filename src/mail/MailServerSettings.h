@@ -14,7 +14,7 @@ struct MailServerSettings {
   std::string Username;  // ACCOUNT_NAME
   std::string Password;  // PASSWORD
 
-  // Reads the four attributes with GetAttributeText (absent = ""). Throws
+  // Reads the four values through ReadEmailAccount (absent = ""). Throws
   // std::invalid_argument when SERVER_PORT is not plain decimal digits
   // with a value up to 65535 ("", "5x", " 110", "+110" and "70000" all
   // fail), the text of the error naming the value; and, with

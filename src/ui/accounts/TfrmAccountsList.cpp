@@ -16,7 +16,6 @@
 #include <climits>
 
 #include "config/EmailAccount.h"
-#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/main/ConfigurationHost.h"
 #include "ui/common/DisplayText.h"
@@ -36,10 +35,6 @@ constexpr int kColumns = 3;
 const int kWidths[kColumns] = {120, 140, 100};
 constexpr int kListHeight = 180;
 
-
-QString ConversionError(const std::string &text) {
-  return QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(text));
-}
 
 }  // namespace
 
@@ -142,14 +137,15 @@ void TfrmAccountsList::FitColumns() {
   listAccounts->setFixedSize(width, kListHeight);
 }
 
-QString TfrmAccountsList::TypeName(long long serverType) {
-  switch (serverType) {
-    case 0: return QStringLiteral("POP3");
-    case 1: return QStringLiteral("IMAP");
-    case 2: return QStringLiteral("Hotmail/MSN");
-    case 3: return QStringLiteral("MAPI");
-    default: return QString();
+QString TfrmAccountsList::TypeName(std::optional<MailServerType> type) {
+  if (!type) return QString();
+  switch (*type) {
+    case MailServerType::Pop3: return QStringLiteral("POP3");
+    case MailServerType::Imap: return QStringLiteral("IMAP");
+    case MailServerType::Hotmail: return QStringLiteral("Hotmail/MSN");
+    case MailServerType::Mapi: return QStringLiteral("MAPI");
   }
+  return QString();
 }
 
 std::string TfrmAccountsList::RowDescription(const QTreeWidgetItem *row) {
@@ -159,27 +155,23 @@ std::string TfrmAccountsList::RowDescription(const QTreeWidgetItem *row) {
 
 void TfrmAccountsList::FillAccountsList() {
   listAccounts->clear();
-  QString conversionError;
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(host_.Config().ConfigRoot, &cursor)) {
-    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
-    const std::string description = GetAttributeText(child, "DESCRIPTION");
+  std::string conversionError;
+  for (const EmailAccount &account : ReadEmailAccounts(host_.Config())) {
+    const std::string &description = account.Description;
     auto *row = new QTreeWidgetItem;
     row->setText(0, ToDisplay(description));
     row->setData(0, kDescriptionRole, QByteArray(description.data(), static_cast<qsizetype>(description.size())));
-    row->setText(1, ToDisplay(GetAttributeText(child, "ADDRESS")));
-    const std::string type = GetAttributeText(child, "SERVER_TYPE");
-    std::int64_t number = 0;
-    if (ParseDecimal(type, kInteger32, number))
-      row->setText(2, TypeName(number));
-    else if (conversionError.isEmpty())
-      conversionError = ConversionError(type);
+    row->setText(1, ToDisplay(account.Address));
+    if (account.ServerTypeError.empty())
+      row->setText(2, TypeName(account.Type()));
+    else if (conversionError.empty())
+      conversionError = account.ServerTypeError;
     // An account whose type cannot be read is still listed, and so are the
     // accounts after it, so that each can be deleted here.
     listAccounts->addTopLevelItem(row);
   }
   FitColumns();
-  if (!conversionError.isEmpty()) Prompter::ShowError(conversionError);
+  if (!conversionError.empty()) Prompter::ShowError(ToDisplay(conversionError));
 }
 
 bool TfrmAccountsList::SelectedDescription(std::string &description) {
@@ -208,12 +200,11 @@ void TfrmAccountsList::btnEditClick() {
     return;
   }
   const EmailAccount values = ReadEmailAccount(account);
-  const std::string typeText = GetAttributeText(account, "SERVER_TYPE");
-  std::int64_t type = 0;
-  if (!ParseDecimal(typeText, kInteger32, type)) {
-    Prompter::ShowError(ConversionError(typeText));
+  if (!values.ServerTypeError.empty()) {
+    Prompter::ShowError(ToDisplay(values.ServerTypeError));
     return;
   }
+  const int type = values.ServerType;
 
   TfrmNewAccount wizard(host_, profiles_, this);
   wizard.setWindowTitle(QStringLiteral("Editing account '") + ToDisplay(description) + QStringLiteral("'"));
@@ -222,7 +213,7 @@ void TfrmAccountsList::btnEditClick() {
   // In this order: the type's port default comes before the stored port.
   SetEditBytes(wizard.edtDescription, values.Description);
   SetEditBytes(wizard.edtEmailAddress, values.Address);
-  wizard.cbxServerType->setCurrentIndex(type >= 0 && type < wizard.cbxServerType->count() ? static_cast<int>(type) : -1);
+  wizard.cbxServerType->setCurrentIndex(type >= 0 && type < wizard.cbxServerType->count() ? type : -1);
   wizard.UpdateServerTypePanels();
   if (values.HasMapiProfile) {
     const int profile = wizard.cbxProfileName->findData(

@@ -489,7 +489,7 @@ void TfrmNewAccount::btnFinishClick() {
   Configuration &config = host_.Config();
   const std::string description = EditBytes(edtDescription);
   if (!(EditMode && description == PreviousDescription) &&
-      FindElementByAttribute(config.ConfigRoot, "EMAIL_ACCOUNT", "DESCRIPTION", description)) {
+      FindEmailAccount(config, description)) {
     ShowInfo(QStringLiteral("The description has existed."));
     pgcMain->setCurrentIndex(0);
     return;

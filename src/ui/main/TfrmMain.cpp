@@ -28,10 +28,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "engine/ThreadCheckMsg.h"
 #include "platform/os/FileVersion.h"
-#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/options/AutostartEntry.h"
 #include "ui/main/ClientLauncher.h"
@@ -566,13 +566,12 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmMain::FormClose() {
-  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
-  if (!options) return;
-  if (!GetAttributeText(options, "CLEAR_SPAM_EXIT").empty()) {
+  const OptionsValues options = ReadOptions(config_.ConfigRoot).Values;
+  if (options.ClearSpamExit) {
     ConfirmClear = false;
     btnClearSpamClick();
   }
-  if (!GetAttributeText(options, "RUN_CLIENT_EXIT").empty()) btnMailClientClick();
+  if (options.RunClientExit) btnMailClientClick();
 }
 
 bool TfrmMain::SaveConfigurationReported() {
@@ -592,32 +591,31 @@ QByteArray TfrmMain::RowId(const std::string &id) {
 
 void TfrmMain::RefreshFromConfiguration() {
   menuAccounts->clear();
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(config_.ConfigRoot, &cursor)) {
-    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
-    const std::string description = GetAttributeText(child, "DESCRIPTION");
-    auto *item = new QAction(ToDisplay(description), menuAccounts);
-    item->setData(RowId(description));
+  for (const EmailAccount &account : ReadEmailAccounts(config_)) {
+    auto *item = new QAction(ToDisplay(account.Description), menuAccounts);
+    item->setData(RowId(account.Description));
     menuAccounts->addAction(item);
   }
 
-  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
-  if (!options) return;
-  ApplyTimerInterval(GetAttributeText(options, "INTERVAL"));
-  ApplyAutostart(!GetAttributeText(options, "START_WITH_WINDOWS").empty());
+  // Without OPTIONS the timer and the start-up entry are left as they are.
+  const StoredOptions stored = ReadOptions(config_.ConfigRoot);
+  if (!stored.HasOptions) return;
+  ApplyTimerInterval(stored.Values);
+  ApplyAutostart(stored.Values.StartWithWindows);
 }
 
-void TfrmMain::ApplyTimerInterval(const std::string &interval) {
-  if (interval.empty()) {
+void TfrmMain::ApplyTimerInterval(const OptionsValues &options) {
+  if (!options.AutoCheck) {
     objTimer->stop();
     return;
   }
-  std::int64_t minutes = 0;
-  if (!ParseDecimal(interval, kInteger64, minutes)) {
+  const std::optional<std::int64_t> interval = options.IntervalMinutes();
+  if (!interval) {
     objTimer->stop();
-    Prompter::ShowError(QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(interval)));
+    Prompter::ShowError(ToDisplay(NotAnIntegerError(options.CheckInterval)));
     return;
   }
+  const std::int64_t minutes = *interval;
   // A zero or negative interval would fire at every turn of the event loop.
   if (minutes <= 0) {
     objTimer->stop();
@@ -764,7 +762,7 @@ void TfrmMain::MessageStored(const StoredMessage &message) {
 // ------------------------------------------------------------ commands
 
 void TfrmMain::btnMailClientClick() {
-  const std::string client = GetAttributeText(TalqFindPath(config_.ConfigRoot, "OPTIONS"), "EMAIL_CLIENT");
+  const std::string client = ReadOptions(config_.ConfigRoot).Values.EmailClient;
   if (!client.empty()) {
     ClientLauncher::Start(client);
     return;

@@ -31,6 +31,7 @@ namespace qnf {
 class QtDispatcher;
 enum class ToolImage;
 class TfrmMessage;
+struct OptionsValues;
 class TTrayIcon;
 
 // The folders the window works in; the program takes them from AppFolders,
@@ -177,7 +178,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void PrepareMessageStore();
   void ReconcileMessageStore();
   void WriteInstalledDirectory();
-  void ApplyTimerInterval(const std::string &interval);
+  void ApplyTimerInterval(const OptionsValues &options);
   void ApplyAutostart(bool wanted);
   void AddMessageRow(const StoredMessage &message);
   void ReportLater(const QString &text);
