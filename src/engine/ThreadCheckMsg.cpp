@@ -109,9 +109,9 @@ void ThreadCheckMsg::DrainPosts() noexcept {
 std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
   switch (serverType) {
     case 0:
-      return std::make_unique<POPConnection>(nullptr, AccountElement);
+      return std::make_unique<POPConnection>(AccountElement);
     case 1:
-      return std::make_unique<IMAPConnection>(nullptr, AccountElement);
+      return std::make_unique<IMAPConnection>(AccountElement);
     case 2: {
       // The gateway account's own INCOMING_SERVER and SERVER_PORT are not
       // used (and may be empty, which the POP3 connection would refuse):
@@ -123,7 +123,7 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
                             nGrowBy);
       TalqAppendAttribute(gateway, "INCOMING_SERVER", "\"127.0.0.1\"", nGrowBy);
       TalqAppendAttribute(gateway, "SERVER_PORT", "\"52150\"", nGrowBy);
-      auto connection = std::make_unique<POPConnection>(nullptr, gateway);
+      auto connection = std::make_unique<POPConnection>(gateway);
       connection->Client().Host = "127.0.0.1";
       connection->Client().Port = 52150;
       // The gateway is not waited for: within the connect's own deadline a
@@ -134,7 +134,7 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
       return connection;
     }
     case 3:
-      return std::make_unique<MAPIConnection>(nullptr, AccountElement, Context.InstallFolder);
+      return std::make_unique<MAPIConnection>(AccountElement, Context.InstallFolder);
     default:
       return nullptr;
   }

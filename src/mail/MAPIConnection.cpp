@@ -30,9 +30,8 @@ std::vector<std::string> Lines(const std::string &text) {
 
 }  // namespace
 
-MAPIConnection::MAPIConnection(void *clientOwner, TalqElement *accountElement,
-                               std::string installFolder)
-    : MailConnection(clientOwner, accountElement), InstallFolder(std::move(installFolder)) {
+MAPIConnection::MAPIConnection(TalqElement *accountElement, std::string installFolder)
+    : InstallFolder(std::move(installFolder)) {
   const EmailAccount account = ReadEmailAccount(accountElement);
   ProfileName = account.MapiProfile;
   ProfilePassword = account.Password;

@@ -6,8 +6,8 @@
 
 namespace qnf {
 
-POPConnection::POPConnection(void *clientOwner, TalqElement *accountElement)
-    : ProtocolConnection(clientOwner, accountElement), client_(std::make_unique<Pop3Client>()) {
+POPConnection::POPConnection(TalqElement *accountElement)
+    : client_(std::make_unique<Pop3Client>()) {
   const MailServerSettings settings = MailServerSettings::Read(accountElement);
   client_->Host = settings.Host;
   client_->Port = settings.Port;

@@ -27,7 +27,7 @@ class POPConnection : public ProtocolConnection {
   // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
   // Throws std::invalid_argument when SERVER_PORT is not a port number in
   // plain decimal digits.
-  POPConnection(void *clientOwner, TalqElement *accountElement);
+  explicit POPConnection(TalqElement *accountElement);
   // Disconnects when still connected.
   ~POPConnection() override;
 

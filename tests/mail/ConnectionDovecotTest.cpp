@@ -246,7 +246,7 @@ TEST_F(ImapWithDovecot, HeaderFetchLeavesAMessageUnseenAndAWholeFetchMarksItSeen
   const std::string first = server_.AddMessage(kUser, SampleMessages()[0].Octets);
   const std::string second = server_.AddMessage(kUser, SampleMessages()[1].Octets);
   AccountElement account = Account();
-  IMAPConnection connection(nullptr, account.Element());
+  IMAPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   ASSERT_EQ(connection.MessageCount(), 2);
   MailMessage message;
@@ -264,7 +264,7 @@ TEST_F(ImapWithDovecot, HeaderFetchLeavesAMessageUnseenAndAWholeFetchMarksItSeen
 TEST_F(ImapWithDovecot, FetchingBeforeTheSelectionFailsWithTheServersText) {
   server_.AddMessage(kUser, SampleMessages()[0].Octets);
   AccountElement account = Account();
-  IMAPConnection connection(nullptr, account.Element());
+  IMAPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   MailMessage message;
   connection.Next();
@@ -279,7 +279,7 @@ TEST(PopWithDovecot, SecondConnectCommitsTheFirstSessionsDeletions) {
   const std::string first = server.AddMessage(kUser, SampleMessages()[0].Octets);
   server.AddMessage(kUser, SampleMessages()[1].Octets);
   AccountElement account(server.Host(), std::to_string(server.Pop3Port()), kUser, kPassword);
-  POPConnection connection(nullptr, account.Element());
+  POPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   ASSERT_EQ(connection.MessageCount(), 2);
   connection.Next();

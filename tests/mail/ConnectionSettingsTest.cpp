@@ -54,7 +54,7 @@ TEST(MailServerSettings, ConstructorsReadTheAccountAndRefuseABadPort) {
     }
   }
   AccountElement account("mail.example.org", "1110", "bob", "pw");
-  POPConnection pop(nullptr, account.Element());
+  POPConnection pop(account.Element());
   EXPECT_EQ(pop.Client().Host, "mail.example.org");
   EXPECT_EQ(pop.Client().Port, 1110);
   EXPECT_EQ(pop.Client().Username, "bob");
@@ -62,7 +62,7 @@ TEST(MailServerSettings, ConstructorsReadTheAccountAndRefuseABadPort) {
   EXPECT_EQ(pop.Client().ConnectTimeout.count(), 5000);
   EXPECT_EQ(pop.MessageNumber, 0);
   EXPECT_EQ(pop.LastError, "");
-  IMAPConnection imap(nullptr, account.Element());
+  IMAPConnection imap(account.Element());
   EXPECT_EQ(imap.Client().Host, "mail.example.org");
   EXPECT_EQ(imap.Client().Port, 1110);
   EXPECT_EQ(imap.MessageNumber, 0);
@@ -76,7 +76,7 @@ TEST(MailServerSettings, PopClientCanBePointedElsewhere) {
   std::string error;
   ASSERT_TRUE(gateway.Start(&error)) << error;
   AccountElement account("unused.invalid", "1", "bob", "pw");
-  POPConnection connection(nullptr, account.Element());
+  POPConnection connection(account.Element());
   connection.Client().Host = gateway.Host();
   connection.Client().Port = gateway.Port();
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
@@ -85,8 +85,8 @@ TEST(MailServerSettings, PopClientCanBePointedElsewhere) {
 
 TEST(MailServerSettings, NextCountsFromOne) {
   AccountElement account("mail.example.org", "110", "bob", "pw");
-  POPConnection pop(nullptr, account.Element());
-  IMAPConnection imap(nullptr, account.Element());
+  POPConnection pop(account.Element());
+  IMAPConnection imap(account.Element());
   for (int k = 1; k <= 3; ++k) {
     pop.Next();
     imap.Next();
