@@ -18,6 +18,7 @@
 #include "mail/LeaveProcess.h"
 #include "mail/MAPIConnection.h"
 #include "mail/MailConnection.h"
+#include "mail/MailServerSettings.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
 #include "platform/text/DecimalText.h"
@@ -113,19 +114,9 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
     case 1:
       return std::make_unique<IMAPConnection>(AccountElement);
     case 2: {
-      // The gateway account's own INCOMING_SERVER and SERVER_PORT are not
-      // used (and may be empty, which the POP3 connection would refuse):
-      // the connection is made from a copy that names the gateway.
-      GatewayAccount.reset(TalqNewRoot());
-      TalqElement *gateway = TalqAppendElement(GatewayAccount.get(), "EMAIL_ACCOUNT", 0, nGrowBy);
-      for (const char *name : {"DESCRIPTION", "ADDRESS", "ACCOUNT_NAME", "PASSWORD"})
-        TalqAppendAttribute(gateway, name, TalqQuote(GetAttributeText(AccountElement, name)).c_str(),
-                            nGrowBy);
-      TalqAppendAttribute(gateway, "INCOMING_SERVER", "\"127.0.0.1\"", nGrowBy);
-      TalqAppendAttribute(gateway, "SERVER_PORT", "\"52150\"", nGrowBy);
-      auto connection = std::make_unique<POPConnection>(gateway);
-      connection->Client().Host = "127.0.0.1";
-      connection->Client().Port = 52150;
+      // Aimed at the gateway: the account's own INCOMING_SERVER and
+      // SERVER_PORT are not used (and may be empty).
+      auto connection = std::make_unique<POPConnection>(MailServerSettings::ReadGateway(AccountElement));
       // The gateway is not waited for: within the connect's own deadline a
       // refused connection is tried again while the gateway starts up.
       connection->Client().RetryRefused = true;

@@ -1,9 +1,11 @@
 #include "mail/MailServerSettings.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "config/EmailAccount.h"
 #include "config/SealedPassword.h"
+#include "mail/LeaveProcess.h"
 
 namespace qnf {
 
@@ -13,15 +15,28 @@ std::uint16_t MailServerSettings::ParsePort(const std::string &text) {
   return *port;
 }
 
-MailServerSettings MailServerSettings::Read(const TalqElement *account) {
-  const EmailAccount values = ReadEmailAccount(account);
+namespace {
+
+// The login of an account at host:port.
+MailServerSettings Login(const EmailAccount &account, std::string host, std::uint16_t port) {
   MailServerSettings settings;
-  settings.Host = values.IncomingServer;
-  settings.Port = ParsePort(values.ServerPort);
-  settings.Username = values.AccountName;
-  settings.Password = values.Password;
+  settings.Host = std::move(host);
+  settings.Port = port;
+  settings.Username = account.AccountName;
+  settings.Password = account.Password;
   if (PasswordMustBeEnteredAgain(settings.Password)) throw std::invalid_argument(kAccountPasswordLost);
   return settings;
+}
+
+}  // namespace
+
+MailServerSettings MailServerSettings::Read(const TalqElement *account) {
+  const EmailAccount values = ReadEmailAccount(account);
+  return Login(values, values.IncomingServer, ParsePort(values.ServerPort));
+}
+
+MailServerSettings MailServerSettings::ReadGateway(const TalqElement *account) {
+  return Login(ReadEmailAccount(account), LeaveProcess::kGatewayHost, LeaveProcess::kGatewayPort);
 }
 
 }  // namespace qnf

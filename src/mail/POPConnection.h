@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "mail/MailServerSettings.h"
 #include "mail/ProtocolConnection.h"
 #include "platform/net/Pop3Client.h"
 
@@ -28,6 +29,8 @@ class POPConnection : public ProtocolConnection {
   // Throws std::invalid_argument when SERVER_PORT is not a port number in
   // plain decimal digits.
   explicit POPConnection(TalqElement *accountElement);
+  // To the server and with the login of `settings` (the gateway's).
+  explicit POPConnection(const MailServerSettings &settings);
   // Disconnects when still connected.
   ~POPConnection() override;
 
@@ -37,8 +40,8 @@ class POPConnection : public ProtocolConnection {
   std::int64_t MessageSize() override;
   bool Delete() override;
 
-  // The POP3 client, whose Host and Port the checking thread points at the
-  // gateway (127.0.0.1, 52150) before Connect.
+  // The POP3 client, which the checking thread tells to try a refused
+  // connection again while the gateway starts.
   Pop3Client &Client() { return *client_; }
 
  private:

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "MailTestSupport.h"
+#include "config/PasswordVault.h"
+#include "config/SealedPassword.h"
 #include "mail/IMAPConnection.h"
 #include "mail/MailServerSettings.h"
 #include "mail/POPConnection.h"
@@ -81,6 +83,32 @@ TEST(MailServerSettings, PopClientCanBePointedElsewhere) {
   connection.Client().Port = gateway.Port();
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   EXPECT_EQ(connection.MessageCount(), 2);
+}
+
+// The settings of a gateway account: the gateway's address whatever the
+// account's own server and port say (empty or no port at all), the
+// account's login, and no login with a password that was not decrypted.
+TEST(MailServerSettings, TheGatewaySettingsAimAtTheGatewayWithTheAccountsLogin) {
+  for (const char *port : {"", "x", "110"}) {
+    SCOPED_TRACE(port);
+    AccountElement account(port[0] ? "mail.example.org" : "", port, "bob", "pw");
+    const MailServerSettings settings = MailServerSettings::ReadGateway(account.Element());
+    EXPECT_EQ(settings.Host, "127.0.0.1");
+    EXPECT_EQ(settings.Port, 52150);
+    EXPECT_EQ(settings.Username, "bob");
+    EXPECT_EQ(settings.Password, "pw");
+    POPConnection connection(settings);
+    EXPECT_EQ(connection.Client().Host, "127.0.0.1");
+    EXPECT_EQ(connection.Client().Port, 52150);
+    EXPECT_EQ(connection.Client().Username, "bob");
+  }
+  AccountElement sealed("", "", "bob", std::string(PasswordVault::kPrefix) + "sealed");
+  try {
+    MailServerSettings::ReadGateway(sealed.Element());
+    ADD_FAILURE() << "read";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_EQ(std::string(e.what()), kAccountPasswordLost);
+  }
 }
 
 TEST(MailServerSettings, NextCountsFromOne) {
