@@ -57,8 +57,6 @@
 
 namespace qnf {
 
-TfrmMain *frmMain = nullptr;
-
 namespace {
 
 // The maker's web site; the update page is this followed by "/update/?" and
@@ -109,7 +107,6 @@ TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
       folders_(folders),
       config_(folders.Data, folders.Settings),
       store_(folders.Data) {
-  frmMain = this;
   dispatcher_ = new QtDispatcher(this);
   // Only this window's own close ends the program: a dialog that closes
   // while the window is hidden in the tray must not.
@@ -118,9 +115,7 @@ TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() {
-  if (frmMain == this) frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 // ------------------------------------------------------------ building the window
 

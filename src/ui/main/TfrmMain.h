@@ -214,7 +214,4 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   TTrayIcon *trayIcon_ = nullptr;
 };
 
-// The main window while it exists (set before its construction runs on).
-extern TfrmMain *frmMain;
-
 }  // namespace qnf
