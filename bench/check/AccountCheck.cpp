@@ -24,14 +24,14 @@ std::string Untimed(const std::string &line) {
 }
 
 // Prints the log pane's lines and keeps what the outcome needs of them:
-// the count line, the summary line and the last line in red.
+// the count line, the summary line and the last failure line.
 class ConsoleHost : public CheckHost {
  public:
   void ShowStatus(const std::string &) override {}
   void ShowStep(const std::string &) override {}
   void SetProgressMax(std::int32_t) override {}
   void StepProgress() override {}
-  void AppendLog(const std::string &line, LogColour colour) override {
+  void AppendLog(const std::string &line, LogKind kind) override {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     const std::string text = Untimed(line);
@@ -45,13 +45,13 @@ class ConsoleHost : public CheckHost {
       Skipped = b;
       Failed = c;
     }
-    if (colour == kLogRed) LastRed = text;
+    if (kind == LogKind::Failure) LastFailure = text;
   }
   void MessageStored(const StoredMessage &) override {}
 
   std::int32_t Count = -1;  // -1 until the count line came
   std::int32_t Spam = 0, Skipped = 0, Failed = 0;
-  std::string LastRed;
+  std::string LastFailure;
 };
 
 std::string Describe(const std::exception_ptr &error) {
@@ -66,7 +66,7 @@ std::string Describe(const std::exception_ptr &error) {
 
 std::string FailureOf(const ThreadCheckMsg &thread, const ConsoleHost &host) {
   if (thread.FatalException()) return "the check broke off: " + Describe(thread.FatalException());
-  if (!host.LastRed.empty()) return host.LastRed;
+  if (!host.LastFailure.empty()) return host.LastFailure;
   if (host.Count == 0) return "the mailbox holds no messages, so there is no summary";
   return "the check ended before its summary line";
 }
@@ -151,7 +151,7 @@ CheckOutcome CheckAccount(const std::string &dataFolder, const std::string &desc
     outcome.Skipped = host.Skipped;
     outcome.Failed = host.Failed;
     if (!outcome.Succeeded) outcome.Failure = FailureOf(thread, host);
-    outcome.Empty = host.Count == 0 && host.LastRed.empty() && !thread.FatalException();
+    outcome.Empty = host.Count == 0 && host.LastFailure.empty() && !thread.FatalException();
   } catch (const std::exception &e) {
     outcome.Succeeded = false;
     outcome.Failure = e.what();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/ConfigReader.h"
 #include "config/FileReplacer.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
@@ -28,37 +29,6 @@ void SetValue(TalqAttribute *attribute, const std::string &value) {
   attribute->lpszValue = TalqStrDup(value.c_str());
 }
 
-// A copy of the tree, cleared elements included, so it writes out the same.
-void CopyEntries(const TalqElement *from, TalqElement *to) {
-  for (int32_t i = 0; i < from->nEntries; ++i) {
-    const TalqEntry &entry = from->pEntries[i];
-    switch (entry.nKind) {
-      case TalqEntryAttribute:
-        TalqAppendAttribute(to, entry.pAttribute->lpszName, entry.pAttribute->lpszValue, nGrowBy);
-        break;
-      case TalqEntryElement: {
-        TalqElement *child = TalqAppendElement(to, entry.pElement->lpszName,
-                                               entry.pElement->bDeclaration, nGrowBy);
-        CopyEntries(entry.pElement, child);
-        break;
-      }
-      case TalqEntryText:
-        TalqAppendText(to, entry.pText->lpszText, nGrowBy);
-        break;
-      case TalqEntryVerbatim:
-        for (const TalqDelimiters *row = TalqDelimiterTable(); row->lpszOpen; ++row) {
-          if (row->lpszOpen == entry.pVerbatim->lpszOpen) {
-            TalqAppendVerbatim(to, entry.pVerbatim->lpszText, row, nGrowBy);
-            break;
-          }
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
 void StartDocument(Configuration &config) {
   config.Reset();
   config.ConfigDocument = TalqNewRoot();
@@ -77,8 +47,10 @@ void FirstRun(Configuration &config, ConfigLoadStatus &status) {
   status.SaveError = saved.Reason;
 }
 
-void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
+// Whether a password had to be changed from what the file holds.
+bool UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
   PasswordVault vault(config.SettingsFolder);
+  bool changed = false;
   auto visit = [&](TalqElement *element, TalqAttribute *attribute) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string stored = TalqUnquote(attribute->lpszValue);
@@ -91,13 +63,21 @@ void UnprotectPasswords(Configuration &config, ConfigLoadStatus &status) {
     if (vault.Unprotect(stored, plain, error)) {
       SetValue(attribute, TalqQuote(plain));
     } else {
-      SetValue(attribute, TalqQuote(""));
-      status.Notices.push_back("The password of " + ElementLabel(element) +
-                               " could not be decrypted (" + error + "); enter it again.");
+      // Kept as it stood, so that the right key, put back, still opens it.
+      // A value that the file cannot carry again (a control character, a
+      // double quote) is no protected form any key opens: its prefix alone
+      // is kept, which still says that the password must be entered again.
+      const std::string kept = StorableQuotedValue(stored) ? stored : std::string(PasswordVault::kPrefix);
+      if (kept != stored) changed = true;
+      SetValue(attribute, TalqQuote(kept));
+      config.SealedPasswords.insert(kept);
+      status.Notices.push_back("The password of " + ElementLabel(element) + " could not be decrypted (" + error +
+                               "); it is kept as it was, and must be entered again before it can be used.");
     }
     return true;
   };
   ForEachAttribute(config.ConfigDocument, visit);
+  return changed;
 }
 
 }  // namespace
@@ -108,6 +88,7 @@ void Configuration::Reset() {
   if (ConfigDocument) TalqFreeElement(ConfigDocument);
   ConfigDocument = nullptr;
   ConfigRoot = nullptr;
+  SealedPasswords.clear();
 }
 
 std::string Configuration::FilePath() const {
@@ -192,33 +173,6 @@ bool ReadConfigFile(const std::string &path, std::string &bytes, OwnedText &text
   return false;
 }
 
-// Reads the unscrambled text into a document with a QNF_CONFIGURATION
-// element, keeping whatever could be read; damage tells what was wrong with
-// it (empty when the file is whole). Null when no QNF_CONFIGURATION could be
-// read.
-TalqDocument ReadDocument(const char *text, size_t fileSize, std::string &damage) {
-  const size_t length = std::strlen(text);
-  if (length < fileSize) {
-    // A zero byte, or the scramble byte that unscrambles to one, ends the
-    // text: what follows it would be lost at the next save.
-    Join(damage, "byte " + std::to_string(length + 1) + " of " + std::to_string(fileSize) +
-                     " ends its text early");
-  }
-  TalqResults results{};
-  TalqDocument document(TalqRecoverText(text, &results));
-  if (results.nError != TalqOk) {
-    Join(damage, "it does not parse: error " + std::to_string(results.nError) + " at line " +
-                     std::to_string(results.nLine) + ", column " + std::to_string(results.nColumn));
-  } else if (!results.bComplete) {
-    Join(damage, "it ends before its last element");
-  }
-  if (!TalqFindPath(document.get(), "QNF_CONFIGURATION")) {
-    Join(damage, "it holds no QNF_CONFIGURATION element");
-    document.reset();
-  }
-  return document;
-}
-
 // Takes out of the document what a save could not write back; one notice
 // for each piece.
 bool LeaveOutUnstorable(Configuration &config, ConfigLoadStatus &status) {
@@ -282,14 +236,20 @@ ConfigLoadStatus LoadConfiguration(Configuration &config) {
     return status;
   }
 
-  ScrambleText(text.get());
-  TalqDocument document = ReadDocument(text.get(), bytes.size(), status.Reason);
   text.reset();
-  if (document) {
-    config.ConfigDocument = document.release();
-    config.ConfigRoot = TalqFindPath(config.ConfigDocument, "QNF_CONFIGURATION");
+  // Every byte: a zero byte (or the scramble byte, which unscrambles to
+  // one) is damage to read past, not the end of the text.
+  std::string unscrambled = bytes;
+  for (char &c : unscrambled) c = static_cast<char>(c ^ static_cast<char>(kScrambleByte));
+  ConfigReading reading = ReadConfigText(unscrambled.c_str(), unscrambled.size());
+  status.Reason = reading.Damage;
+  status.Notices = std::move(reading.Notices);
+  if (reading.Document) {
+    config.ConfigDocument = reading.Document.release();
+    config.ConfigRoot = reading.ConfigRoot;
     if (LeaveOutUnstorable(config, status)) Join(status.Reason, "it holds what cannot be written back");
-    UnprotectPasswords(config, status);
+    if (UnprotectPasswords(config, status))
+      Join(status.Reason, "it holds a protected password that cannot be written back");
     if (status.Reason.empty()) return status;
   }
 
@@ -337,13 +297,16 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     return status;
   }
 
+  // A copy, cleared elements included, so it writes out the same.
   TalqDocument copy(TalqNewRoot());
-  CopyEntries(config.ConfigDocument, copy.get());
+  for (int32_t i = 0; i < config.ConfigDocument->nEntries; ++i)
+    TalqAppendCopy(copy.get(), &config.ConfigDocument->pEntries[i]);
   PasswordVault vault(config.SettingsFolder);
   auto protect = [&](TalqElement *, TalqAttribute *attribute) {
     if (!IsPasswordName(attribute->lpszName)) return true;
     const std::string plain = TalqUnquote(attribute->lpszValue);
     if (plain.empty()) return true;  // nothing secret in an empty password
+    if (config.SealedPasswords.count(plain)) return true;  // protected already, as it stood
     std::string sealed, error;
     if (!vault.Protect(plain, sealed, error)) {
       status.Reason = "passwords cannot be protected: " + error;
@@ -360,16 +323,20 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     status.Reason = "there is not enough memory";
     return status;
   }
+  if (length > TalqMaxFileSize) {
+    // The next start would not read it.
+    status.Reason = "the configuration is larger than " + std::to_string(TalqMaxFileSize / (1024 * 1024)) + " MiB";
+    return status;
+  }
   if (std::memchr(text.get(), static_cast<char>(kScrambleByte), length)) {
     status.Reason = "the configuration holds a control character";
     return status;
   }
-  // The text must load back as this very document, whole, or the next
-  // start would set aside a file that was fine before this save.
-  TalqResults results{};
-  TalqDocument back(TalqRecoverText(text.get(), &results));
-  const TalqElement *difference = TalqFirstDifference(copy.get(), back.get());
-  if (!results.bComplete || difference) {
+  // The text must load back as this very document, as it stands, or the
+  // next start would set aside a file that was fine before this save.
+  const ConfigReading back = ReadConfigText(text.get(), length);
+  const TalqElement *difference = back.Document ? TalqFirstDifference(copy.get(), back.Document.get()) : nullptr;
+  if (!back.Document || !back.Damage.empty() || difference) {
     status.Reason = "the configuration would not read back as it is, at " +
                     ElementLabel(difference ? difference : config.ConfigRoot);
     return status;

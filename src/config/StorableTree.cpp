@@ -42,6 +42,15 @@ bool StorableValue(const char *value, std::string &why) {
       why = quote == '"' ? "holds a double quote" : "holds a quote character";
       return false;
     }
+    // Read past damage, a "<" in a value that ends in "=", or in one
+    // between apostrophes, may begin a start tag that takes in what follows
+    // the value (see TalqSalvageText).
+    size_t last = n - 2;
+    while (last > 0 && (text[last] == ' ')) --last;
+    if (text.find('<') != std::string::npos && (text[last] == '=' || quote == '\'')) {
+      why = "would not read back";
+      return false;
+    }
     return true;
   }
   if (text.find('"') != std::string::npos) {
@@ -106,6 +115,8 @@ void Check(TalqElement *element, const TalqElement *top, std::vector<UnstorableP
           why = "holds a control character";
           storable = false;
         } else if (!TalqTextReadsBack(entry.pText->lpszText) || &entry == trailing ||
+                   // read past damage, a "<" in a text may begin a start tag
+                   std::strchr(entry.pText->lpszText, '<') ||
                    (followsText && *entry.pText->lpszText)) {
           why = "would not read back";
           storable = false;
@@ -140,6 +151,16 @@ bool IsPasswordName(const char *name) {
     if (c != kPassword[i]) return false;
   }
   return true;
+}
+
+bool StorableQuotedValue(const std::string &text) {
+  std::string why;
+  return StorableValue(TalqQuote(text).c_str(), why);
+}
+
+bool StorableElementName(const char *name) {
+  std::string why;
+  return StorableName(name, true, why);
 }
 
 std::string ElementLabel(const TalqElement *element) {

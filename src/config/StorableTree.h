@@ -20,6 +20,14 @@ namespace qnf {
 // value is never checked.
 bool IsPasswordName(const char *name);
 
+// Whether text, written as a value in double quotes (TalqQuote), is stored
+// and read back as it is: it holds neither a double quote nor a control
+// character.
+bool StorableQuotedValue(const std::string &text);
+
+// Whether an element of that name is stored and read back as it is.
+bool StorableElementName(const char *name);
+
 // How a message names an element: its name, an account's description (or,
 // when it has none that can be shown, its number among the accounts), and
 // the element above it below the top element, for example

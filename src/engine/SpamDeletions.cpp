@@ -70,7 +70,7 @@ void SpamDeletions::RequireCopies() {
     tell = !unwrittenTold_;
     unwrittenTold_ = true;
   }
-  if (tell) log_(Numbered(first.Number) + " storing failed.[" + first.Reason + "]", kLogRed);
+  if (tell) log_(Numbered(first.Number) + " storing failed.[" + first.Reason + "]", LogKind::Failure);
   throw StoreError(first.Reason);
 }
 
@@ -113,13 +113,13 @@ SpamDeletions::Outcome SpamDeletions::Add(std::int64_t number, const MailMessage
     unmark();
     Drop({spam});
     if (terminated_.load()) return Outcome::Stopped;
-    log_(Numbered(number) + " deleting failed.[" + e.what() + "]", kLogRed);
+    log_(Numbered(number) + " deleting failed.[" + e.what() + "]", LogKind::Failure);
     throw;
   }
   if (!deleted) {
     unmark();
     Drop({spam});
-    log_("1 Message deleting failed", kLogRed);
+    log_("1 Message deleting failed", LogKind::Failure);
     if (!spam.Pending.MsgId.empty()) SeenLater(number, spam.Pending.MsgId);
     return Outcome::Refused;
   }
@@ -131,10 +131,10 @@ void SpamDeletions::SettleIfDue() {
   if (!queue_.empty() && std::chrono::steady_clock::now() - queuedAt_ >= BatchTime()) Settle();
 }
 
-void SpamDeletions::LineAfterQueue(const std::string &text, LogColour colour) {
+void SpamDeletions::LineAfterQueue(const std::string &text, LogKind kind) {
   RequireCopies();
   Settle();
-  log_(text, colour);
+  log_(text, kind);
 }
 
 bool SpamDeletions::Settle() {
@@ -217,7 +217,7 @@ bool SpamDeletions::Secure(std::vector<Spam> &spam) {
     log_("The copies of " + std::to_string(spam.size()) +
              " message(s) could not be put on the disk; they stay on the server.[" + e.what() +
              "]",
-         kLogRed);
+         LogKind::Failure);
   }
   Drop(spam);
   return false;
@@ -247,7 +247,7 @@ void SpamDeletions::Drop(const std::vector<Spam> &spam) noexcept {
     if (failures[i])
       log_(Numbered(spam[i].Number) + ": its unused copy could not be removed; the next check " +
                "lists it.[" + Why(failures[i]) + "]",
-           kLogRed);
+           LogKind::Failure);
 }
 
 SpamDeletions::Listing SpamDeletions::List(const std::vector<Spam> &spam,
@@ -290,20 +290,20 @@ SpamDeletions::Listing SpamDeletions::List(const std::vector<Spam> &spam,
   for (std::size_t i = 0; i < spam.size(); ++i) {
     const Deletion result = resultOf(i);
     const std::string number = Numbered(spam[i].Number);
-    if (!brokenOff.empty()) log_(number + " deleting failed.[" + brokenOff + "]", kLogRed);
+    if (!brokenOff.empty()) log_(number + " deleting failed.[" + brokenOff + "]", LogKind::Failure);
     if (result == Deletion::Refused) {
       if (failures[i])
         log_(number + ": its unused copy could not be removed; the next check lists it.[" +
                  Why(failures[i]) + "]",
-             kLogRed);
-      log_("1 Message deleting failed", kLogRed);
+             LogKind::Failure);
+      log_("1 Message deleting failed", LogKind::Failure);
       if (!spam[i].Pending.MsgId.empty()) SeenLater(spam[i].Number, spam[i].Pending.MsgId);
       continue;
     }
     if (failures[i]) {
       // Not listed yet; its journal entry stays until the store has
       // finished it, whatever the server confirms.
-      log_(number + " storing failed.[" + Why(failures[i]) + "]", kLogRed);
+      log_(number + " storing failed.[" + Why(failures[i]) + "]", LogKind::Failure);
       if (!listing.Failure) listing.Failure = failures[i];
       continue;
     }
@@ -330,7 +330,7 @@ void SpamDeletions::WriteSeen() {
   } catch (const std::exception &e) {
     LineAfterQueue(Numbered(seen.front().Number) + " recording its Message-Id failed.[" +
                        e.what() + "]",
-                   kLogRed);
+                   LogKind::Failure);
     throw;
   }
 }
@@ -389,7 +389,7 @@ bool SpamDeletions::End() {
     log_("The server did not confirm the deletion of " + std::to_string(count) +
              " message(s); they stay listed and are examined again at the next check." +
              (why.empty() ? std::string() : "[" + why + "]"),
-         kLogRed);
+         LogKind::Failure);
     if (listing.Failure) std::rethrow_exception(listing.Failure);
     return false;
   }
@@ -408,7 +408,7 @@ bool SpamDeletions::End() {
     // the next check and forgotten once a check no longer meets them.
     log_("The message store could not record the deletions the server confirmed.[" +
              std::string(e.what()) + "]",
-         kLogRed);
+         LogKind::Failure);
     return false;
   }
   if (listing.Failure) std::rethrow_exception(listing.Failure);

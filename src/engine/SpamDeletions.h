@@ -74,7 +74,7 @@ class SpamDeletions {
   // Seen records gathered before they are written.
   static constexpr std::size_t kSeenGroup = 50;
 
-  using Logger = std::function<void(const std::string &text, LogColour colour)>;
+  using Logger = std::function<void(const std::string &text, LogKind kind)>;
 
   // Everything referred to outlives the object. `account` and `address`
   // are the account's DESCRIPTION and ADDRESS.
@@ -89,7 +89,7 @@ class SpamDeletions {
   // queues it. Deleted: marked for the commit. Refused: the server said no
   // (the line said so, the Message-Id counts as examined). Stopped: the
   // user's stop broke the deletion off. Throws when the account is to end
-  // (its red line written): the copy could not be kept (nothing is
+  // (its failure line written): the copy could not be kept (nothing is
   // deleted then), or the deletion failed.
   Outcome Add(std::int64_t number, const MailMessage &message, const std::string &text,
               const CopyRecord &copy, const std::string &msgId);
@@ -104,8 +104,8 @@ class SpamDeletions {
   // Drops the queued messages' copies without sending anything: the check
   // ends by an error.
   void Abandon() noexcept;
-  // Writes `text` in `colour` once the queue ahead of it is settled.
-  void LineAfterQueue(const std::string &text, LogColour colour);
+  // Writes the line `text` of `kind` once the queue ahead of it is settled.
+  void LineAfterQueue(const std::string &text, LogKind kind);
 
   // The message `number` with this Message-Id (cut) was dealt with: its
   // seen record is written with others.
@@ -113,7 +113,7 @@ class SpamDeletions {
 
   // After the walk: settles the queue, secures every marked copy, has the
   // server commit the session's deletions, lists the copies and records
-  // the confirmed deletions and the seen records. False (with a red line)
+  // the confirmed deletions and the seen records. False (with a failure line)
   // when the deletions are not known to have taken effect, unless the
   // user's stop is why. Throws when a copy could not be listed (its line
   // written; the next reconciliation lists it).
@@ -154,7 +154,7 @@ class SpamDeletions {
   // journaled, then puts them, their folder and the journal on the disk.
   // Throws; what was journaled stays so (Drop removes it).
   void SecureHere(std::vector<Spam> &spam);
-  // The barrier from the checking thread; false (with its red line) when
+  // The barrier from the checking thread; false (with its failure line) when
   // it failed, the copies dropped then.
   bool Secure(std::vector<Spam> &spam);
   // Drops the copies of messages whose deletions never took effect, with

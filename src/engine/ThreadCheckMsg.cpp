@@ -28,10 +28,10 @@ namespace qnf {
 
 namespace {
 
-constexpr qnf::LogColour kBlue = kLogBlue;
-constexpr qnf::LogColour kRed = kLogRed;
-constexpr qnf::LogColour kMaroon = kLogMaroon;
-constexpr qnf::LogColour kBlack = kLogBlack;
+constexpr LogKind kHeading = LogKind::Heading;
+constexpr LogKind kFailure = LogKind::Failure;
+constexpr LogKind kCount = LogKind::Count;
+constexpr LogKind kPlain = LogKind::Plain;
 
 // A decimal integer in 32 bits: an optional sign and digits, nothing else
 // (no blanks, no "5x", no hexadecimal).
@@ -89,8 +89,8 @@ std::string ThreadCheckMsg::StoppedLine(std::int64_t number) {
   return "The check was stopped at message (" + std::to_string(number) + ").";
 }
 
-void ThreadCheckMsg::Log(const std::string &text, qnf::LogColour colour) {
-  ToHost([host = Context.Host, line = TimedLine(text), colour] { host->AppendLog(line, colour); });
+void ThreadCheckMsg::Log(const std::string &text, LogKind kind) {
+  ToHost([host = Context.Host, line = TimedLine(text), kind] { host->AppendLog(line, kind); });
 }
 
 void ThreadCheckMsg::ShowStatus(const std::string &text) {
@@ -184,14 +184,14 @@ void ThreadCheckMsg::CheckAccount() {
   std::int32_t skipped = 0, failed = 0;
 
   ShowStatus("Checking " + description);
-  Log("", kBlack);
-  Log("Check account " + description, kBlue);
+  Log("", kPlain);
+  Log("Check account " + description, kHeading);
   if (!ReconcileStore()) return;
 
   // A stop before the messages are walked: one plain line, and the account
   // ends without a summary (and without failing).
   auto stoppedEarly = [&] {
-    Log(StoppedLine(0), kBlack);
+    Log(StoppedLine(0), kPlain);
     Stopped_.store(true);
   };
   {
@@ -201,7 +201,7 @@ void ThreadCheckMsg::CheckAccount() {
     } catch (const std::invalid_argument &e) {
       // A setting of the account that no connection can be made from (a
       // port that is not a number or out of range).
-      Log(e.what(), kRed);
+      Log(e.what(), kFailure);
       return;
     }
     if (!connection) return;
@@ -209,7 +209,7 @@ void ThreadCheckMsg::CheckAccount() {
     Connection = std::move(connection);
     Deletions = std::make_unique<SpamDeletions>(
         UiDispatcher(), *Context.Store, Context.Host, *Connection, TerminateFlag(),
-        [this](const std::string &text, LogColour colour) { Log(text, colour); }, description,
+        [this](const std::string &text, LogKind kind) { Log(text, kind); }, description,
         address);
     // A stop that came before there was a connection to break: nothing
     // more is started.
@@ -219,22 +219,22 @@ void ThreadCheckMsg::CheckAccount() {
   ShowStep("Create connection to server");
   if (!Connection->Connect()) {
     if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kRed);
+    Log(Connection->LastError, kFailure);
     return;
   }
   ShowStep("Get message count");
   const std::int32_t total = Connection->MessageCount();
   if (total < 0) {
     if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kRed);
+    Log(Connection->LastError, kFailure);
     return;
   }
   const std::string countLine = std::to_string(total) + " Message(s)";
   ShowStatus(countLine);
-  Log(countLine, kMaroon);
+  Log(countLine, kCount);
   if (total == 0) return;
 
-  Log("Analyzing messages...", kBlack);
+  Log("Analyzing messages...", kPlain);
   SetProgressMax(total);
 
   const std::atomic<bool> &terminated = TerminateFlag();
@@ -248,16 +248,16 @@ void ThreadCheckMsg::CheckAccount() {
   // the server's confirmation: a second message with one of them is
   // skipped, as the first counts as examined.
   std::set<std::string> examined;
-  // A failed message step: one red line. On a connection that is gone no
+  // A failed message step: one failure line. On a connection that is gone no
   // later message can be fetched either, so the account ends there.
   auto stepFailed = [&](const std::string &line) {
     if (Connection->ConnectionLost()) {
       Deletions->LineAfterQueue(
           line + " The connection to the server is lost; the other messages were not checked.",
-          kRed);
+          kFailure);
       lost = true;
     } else {
-      Deletions->LineAfterQueue(line, kRed);
+      Deletions->LineAfterQueue(line, kFailure);
     }
   };
   // Whatever ends the loop (also an error), the deletions made so far are
@@ -391,7 +391,7 @@ void ThreadCheckMsg::CheckAccount() {
   }
   if (ended) std::rethrow_exception(ended);
   if (stoppedAt || Terminated()) {
-    Log(StoppedLine(stoppedAt), kBlack);
+    Log(StoppedLine(stoppedAt), kPlain);
     Stopped_.store(true);
   }
   if (lost || !confirmed) return;
@@ -399,7 +399,7 @@ void ThreadCheckMsg::CheckAccount() {
   if (!Terminated() && walkedWhole && k > total && !Prune(description, address, met)) return;
   Log(std::to_string(Deletions->Stored()) + " spam, " + std::to_string(skipped) + " skipped, " +
           std::to_string(failed) + " failed.",
-      kMaroon);
+      kCount);
   Succeeded_.store(true);
 }
 
@@ -409,7 +409,7 @@ void ThreadCheckMsg::InStore(const std::string &failure, const std::function<voi
   try {
     Synchronize(work);
   } catch (const std::exception &e) {
-    Deletions->LineAfterQueue(failure + "[" + e.what() + "]", kRed);
+    Deletions->LineAfterQueue(failure + "[" + e.what() + "]", kFailure);
     throw;
   }
 }
@@ -420,11 +420,11 @@ bool ThreadCheckMsg::ReconcileStore() {
     Synchronize([this, &found] { found = Context.Store->Reconcile(Context.Host); });
   } catch (const std::exception &e) {
     // Nothing is deleted while the store cannot keep what it holds.
-    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    Log(MessageStore::FailedReconcileLine(e.what()), kFailure);
     return false;
   }
   const std::string recovered = MessageStore::RecoveredLine(found);
-  if (!recovered.empty()) Log(recovered, kMaroon);
+  if (!recovered.empty()) Log(recovered, kCount);
   return true;
 }
 
@@ -433,7 +433,7 @@ bool ThreadCheckMsg::Prune(const std::string &description, const std::string &ad
   try {
     Synchronize([&] { Context.Store->PruneReleased(description, address, met); });
   } catch (const std::exception &e) {
-    Log(MessageStore::FailedReconcileLine(e.what()), kRed);
+    Log(MessageStore::FailedReconcileLine(e.what()), kFailure);
     return false;
   }
   return true;
@@ -473,7 +473,7 @@ void ThreadCheckMsg::FinishCheck() {
       }
     }
   } release{*this};
-  Log("Completed", kBlue);
+  Log("Completed", kHeading);
 }
 
 }  // namespace qnf

@@ -88,13 +88,13 @@ class ThreadCheckMsg : public WorkerThread {
   // worker fails at once.
   void StopCheck();
   // Interface thread, once, after Execute has ended (in the terminate
-  // notification): writes "Completed" in blue and releases the message,
+  // notification): writes "Completed" (a heading) and releases the message,
   // the lists, the gateway and the connection. Throws std::logic_error when
   // the body is still running.
   void FinishCheck();
 
   // Appends a log line ("" is an empty line without a time); either thread.
-  void Log(const std::string &text, qnf::LogColour colour);
+  void Log(const std::string &text, LogKind kind);
 
   // The plain line of a check stopped by the user at message `number` (0:
   // before the messages were walked).
@@ -130,15 +130,15 @@ class ThreadCheckMsg : public WorkerThread {
   // after it), so no post outlives the thread's run and reaches a host
   // already destroyed.
   void DrainPosts() noexcept;
-  // Finishes what an interrupted check left in the store; false (with a red
-  // line) when the store cannot be put in order.
+  // Finishes what an interrupted check left in the store; false (with a
+  // failure line) when the store cannot be put in order.
   bool ReconcileStore();
   // Runs `work` on the interface thread; a failure writes `failure` and the
-  // reason in red and is thrown on.
+  // reason as a failure line and is thrown on.
   void InStore(const std::string &failure, const std::function<void()> &work);
   // After a walk that met every message of the mailbox: forgets the
   // released journal entries of this account whose messages are gone.
-  // False (with a red line) when the store fails.
+  // False (with a failure line) when the store fails.
   bool Prune(const std::string &description, const std::string &address,
              const MessageStore::MailboxContents &met);
 

@@ -1,5 +1,8 @@
 #include "mail/MAPIConnection.h"
 
+#include <stdexcept>
+
+#include "config/SealedPassword.h"
 #include "platform/message/MailMessage.h"
 #include "xml/TalqXML.h"
 
@@ -32,7 +35,9 @@ MAPIConnection::MAPIConnection(void *clientOwner, TalqElement *accountElement,
     : MailConnection(clientOwner, accountElement),
       ProfileName(GetAttributeText(accountElement, "MAPI_PROFILE")),
       ProfilePassword(GetAttributeText(accountElement, "PASSWORD")),
-      InstallFolder(std::move(installFolder)) {}
+      InstallFolder(std::move(installFolder)) {
+  if (PasswordMustBeEnteredAgain(ProfilePassword)) throw std::invalid_argument(kAccountPasswordLost);
+}
 
 void MAPIConnection::NoteUserThread() {
   std::lock_guard<std::mutex> lock(ThreadLock);

@@ -22,7 +22,9 @@ namespace qnf {
 class MAPIConnection : public MailConnection {
  public:
   // Reads MAPI_PROFILE and PASSWORD of `accountElement` once. The provider
-  // is loaded from `installFolder` at Connect. Cannot fail.
+  // is loaded from `installFolder` at Connect. Throws std::invalid_argument
+  // with kAccountPasswordLost when PASSWORD is one that the configuration
+  // could not decrypt (config/SealedPassword.h), so no logon is tried.
   MAPIConnection(void *clientOwner, TalqElement *accountElement, std::string installFolder);
 
   // "MAPI Initialization failed." or "MAPI Logon failed." on failure.

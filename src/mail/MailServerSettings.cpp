@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "config/SealedPassword.h"
 #include "platform/net/DecimalText.h"
 #include "xml/TalqXML.h"
 
@@ -20,6 +21,7 @@ MailServerSettings MailServerSettings::Read(const TalqElement *account) {
   settings.Port = ParsePort(GetAttributeText(account, "SERVER_PORT"));
   settings.Username = GetAttributeText(account, "ACCOUNT_NAME");
   settings.Password = GetAttributeText(account, "PASSWORD");
+  if (PasswordMustBeEnteredAgain(settings.Password)) throw std::invalid_argument(kAccountPasswordLost);
   return settings;
 }
 

@@ -17,7 +17,9 @@ struct MailServerSettings {
   // Reads the four attributes with GetAttributeText (absent = ""). Throws
   // std::invalid_argument when SERVER_PORT is not plain decimal digits
   // with a value up to 65535 ("", "5x", " 110", "+110" and "70000" all
-  // fail); the text of the error names the value.
+  // fail), the text of the error naming the value; and, with
+  // kAccountPasswordLost, when PASSWORD is one that the configuration
+  // could not decrypt (config/SealedPassword.h), so no login is tried.
   static MailServerSettings Read(const TalqElement *account);
   // The port text as a port number, by the same rule.
   static std::uint16_t ParsePort(const std::string &text);

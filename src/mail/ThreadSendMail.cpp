@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "config/SealedPassword.h"
 #include "platform/message/MailMessage.h"
 #include "platform/net/DecimalText.h"
 #include "platform/net/NetError.h"
@@ -59,6 +60,8 @@ void ThreadSendMail::Send(qnf::SmtpClient &client) {
   client.Host = SmtpHost;
   client.Port = static_cast<std::uint16_t>(SmtpPort);
   if (!SmtpUser.empty() && AuthKind == AuthMechanism::Login) {
+    // Never an empty or a still protected password in its place.
+    if (PasswordMustBeEnteredAgain(SmtpUserPassword)) throw NetError(kSmtpPasswordLost);
     client.Username = SmtpUser;
     client.Password = SmtpUserPassword;
   }

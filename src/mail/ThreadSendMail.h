@@ -66,7 +66,9 @@ class ThreadSendMail : public WorkerThread {
   // SmtpUser from ACCOUNT, SmtpUserPassword from PASSWORD, SmtpHost from
   // SERVER_NAME and SmtpPort from SERVER_PORT, which must be plain decimal
   // digits with a value from 1 to 65535. A port that is not makes the send
-  // fail with a text that names it.
+  // fail with a text that names it; a password that the configuration could
+  // not decrypt (config/SealedPassword.h), with an account set, makes it fail
+  // with kSmtpPasswordLost. Either fails before anything is connected.
   void ReadSettings(const TalqElement *smtpServer);
 
   // Interface thread (or any other), at most once: sets the terminate flag

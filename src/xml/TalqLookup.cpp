@@ -36,6 +36,12 @@ const TalqAttribute *FindAttribute(const TalqElement *pEntry, const char *lpszAt
 
 }  // namespace
 
+bool TalqNameBegins(const char *lpszName, const char *lpszWanted) {
+  TALQ_REQUIRE(lpszName);
+  TALQ_REQUIRE(lpszWanted);
+  return TalqBeginsWithNoCase(lpszName, lpszWanted, std::strlen(lpszWanted));
+}
+
 TalqElement *TalqFindPath(TalqElement *pEntry, const char *lpszPath) {
   TALQ_REQUIRE(lpszPath);
   while (pEntry) {

@@ -31,7 +31,104 @@ void CloseTextRun(TalqElement *pEntry, const char *&lpszRun, const char *lpszEnd
   lpszRun = nullptr;
 }
 
+// Whether the parse met damage at the point it stopped: an error, or, in a
+// salvaging read, a zero byte inside the text. A plain parse stops at a
+// zero byte as at the end.
+bool Stopped(const TalqParseState *pState) {
+  return pState->nError != TalqOk || (pState->bSalvage && pState->nPosition < pState->nLength);
+}
+
+// Counts damage that a salvaging read passes over, keeping the first one.
+void NoteDamage(TalqParseState *pState, int32_t nError) {
+  if (pState->nDamages++ == 0) {
+    pState->nFirstDamage = nError;
+    pState->nFirstDamageAt = pState->nPosition;
+  }
+}
+
+// A plain parse stops at damage: false. A salvaging read notes it (the
+// first one's code and place), gives up the stretch that begins at
+// lpszFrom and goes on at the first "<" after its beginning: true, or false
+// when no "<" is left (the text then ends there). A stretch is read again
+// only within the rescan budget; beyond it reading goes on after the place
+// the damage was found.
+bool Resume(TalqParseState *pState, const char *lpszFrom) {
+  if (!pState->bSalvage) return false;
+  // Stopped at a zero byte inside the text: that is the damage, whatever
+  // error it then caused.
+  const bool bAtZero = pState->nPosition < pState->nLength && pState->lpszInput[pState->nPosition] == '\0';
+  NoteDamage(pState, bAtZero || pState->nError == TalqOk ? TalqErrZeroByte : pState->nError);
+  pState->nError = TalqOk;
+  int32_t nFrom = static_cast<int32_t>(lpszFrom - pState->lpszInput) + 1;
+  const int32_t nReached = pState->nPosition > nFrom ? pState->nPosition : nFrom;
+  if (nReached - nFrom > pState->nRescanBudget) nFrom = nReached;
+  pState->nRescanBudget -= nReached - nFrom;
+  const void *pNext = nFrom < pState->nLength
+                          ? std::memchr(pState->lpszInput + nFrom, '<', static_cast<size_t>(pState->nLength - nFrom))
+                          : nullptr;
+  if (!pNext) {
+    pState->nPosition = pState->nLength;
+    return false;
+  }
+  pState->nPosition = static_cast<int32_t>(static_cast<const char *>(pNext) - pState->lpszInput);
+  return true;
+}
+
 enum class TagState { ExpectName, HoldName, ExpectValue };
+
+int ReadTag(TalqParseState *pState, TalqElement *pEntry);
+
+// In a salvaging read: whether the quoted token took in an element's start
+// tag, that is whether a "<" inside it begins a start tag that reads whole
+// and either opens one of its values with the token's own closing quote (the
+// token lost its closing quote), or, in an apostrophe-quoted token, holds a
+// double quote (the stretch took in a start tag as the program writes one;
+// no value the file can carry holds a double quote). A "<" in a sound value
+// ("<Work>", "a<b", "<a b='c'>") does neither; a value that does the first
+// ends in "=", which no value the configuration stores does.
+bool TakesInATag(TalqParseState *pState, const TalqToken &token) {
+  if (!pState->bSalvage || token.nLength < 3) return false;
+  const char *lpszClose = token.lpszStart + token.nLength - 1;
+  const bool bApostrophes = token.lpszStart[0] == '\'';
+  for (const char *p = token.lpszStart + 1; p < lpszClose; ++p) {
+    p = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(lpszClose - p)));
+    if (!p || pState->nRescanBudget <= 0) break;
+    const int32_t nAt = static_cast<int32_t>(p - pState->lpszInput);
+    TalqParseState scan{};
+    scan.lpszInput = pState->lpszInput;
+    scan.nPosition = nAt + 1;
+    scan.pDelimiters = pState->pDelimiters;
+    TalqToken name = TalqNextToken(&scan);
+    if (name.nKind != TalqTokWord || name.lpszStart + name.nLength > lpszClose) continue;
+    const int32_t nAfterName = scan.nPosition;
+    // Up to the closing quote: does it open a value?
+    bool bStraddles = false;
+    int32_t nPrevious = TalqTokWord;
+    for (;;) {
+      TalqToken next = TalqNextToken(&scan);
+      if (next.nKind == TalqTokEnd || next.lpszStart > lpszClose || next.nKind == TalqTokClose ||
+          next.nKind == TalqTokShortClose)
+        break;
+      if (next.lpszStart == lpszClose) {
+        bStraddles = next.nKind == TalqTokQuoted && nPrevious == TalqTokEquals;
+        break;
+      }
+      nPrevious = next.nKind;
+    }
+    pState->nRescanBudget -= scan.nPosition - nAt;
+    if (!bStraddles && !bApostrophes) continue;
+    scan.nPosition = nAfterName;
+    scan.nError = TalqOk;
+    TalqElement scratch;
+    TalqInitElement(&scratch, nullptr, nullptr, 0);
+    const int nTag = ReadTag(&scan, &scratch);
+    TalqClearElement(&scratch);
+    pState->nRescanBudget -= scan.nPosition - nAfterName;
+    if (nTag == 0 || scan.nError != TalqOk) continue;
+    if (bStraddles || std::memchr(p, '"', static_cast<size_t>(scan.nPosition - nAt))) return true;
+  }
+  return false;
+}
 
 // Reads the attributes of a start tag. Returns 1 when the element ended
 // with "/>", 0 when the parse stops, 2 when content follows.
@@ -68,6 +165,10 @@ int ReadTag(TalqParseState *pState, TalqElement *pEntry) {
         }
         break;
       case TagState::ExpectValue:
+        if (token.nKind == TalqTokQuoted && TakesInATag(pState, token)) {
+          pState->nError = TalqErrSwallowed;
+          return 0;
+        }
         if (token.nKind == TalqTokWord || token.nKind == TalqTokQuoted) {
           int32_t nLength = StripQuestionMark(pEntry, token);
           char *lpszValue = nLength > 0 ? CopyToken(token, nLength) : nullptr;
@@ -90,18 +191,44 @@ int ParseTag(TalqParseState *pState, TalqElement *pEntry) {
   return nResult;
 }
 
+// Whether an end tag of that name closes an element that encloses pEntry.
+bool AnOuterElementCloses(const TalqElement *pEntry, const char *lpszEndName, int32_t nEndLength) {
+  for (const TalqElement *pOuter = pEntry->pParent; pOuter && pOuter->lpszName; pOuter = pOuter->pParent)
+    if (EndTagCloses(lpszEndName, nEndLength, pOuter->lpszName)) return true;
+  return false;
+}
+
 // Reads what is inside an element (or at the top level) up to its end.
+// Where a plain parse stops at damage, a salvaging one resumes (Resume) in
+// this same element.
 int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
   const bool bRoot = pState->nDepth == 0;
   const char *lpszRun = nullptr;
   for (;;) {
+    // Where a quoted value that never closes began, for a salvaging read.
+    const char *lpszBefore = pState->lpszInput + pState->nPosition;
     TalqToken token = TalqNextToken(pState);
     switch (token.nKind) {
       case TalqTokEnd:
+        if (Stopped(pState)) {
+          const char *lpszFrom = lpszRun ? lpszRun : lpszBefore;
+          lpszRun = nullptr;
+          if (Resume(pState, lpszFrom)) break;
+          return 0;
+        }
         if (bRoot && !lpszRun) pState->bEndedAtTop = 1;
         return 0;
-      case TalqTokWord:
       case TalqTokQuoted:
+        if (!lpszRun) lpszRun = token.lpszStart;
+        if (TakesInATag(pState, token)) {
+          pState->nError = TalqErrSwallowed;
+          const char *lpszFrom = lpszRun;
+          lpszRun = nullptr;
+          if (Resume(pState, lpszFrom)) break;
+          return 0;
+        }
+        break;
+      case TalqTokWord:
       case TalqTokEquals:
         if (!lpszRun) lpszRun = token.lpszStart;
         break;
@@ -111,18 +238,38 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
         TalqToken name = TalqNextToken(pState);
         if (name.nKind != TalqTokWord) {
           pState->nError = TalqErrTagName;
+          if (Resume(pState, token.lpszStart)) break;
           return 0;
         }
-        if (pState->nDepth >= TalqMaxDepth) {
+        // Deeper than allowed, a plain parse stops. A salvaging read keeps
+        // an element there that holds nothing, and passes over the start
+        // tag of one that would hold something, reading what it holds at
+        // the same depth: no element read whole is lost below the limit.
+        const bool bTooDeep = pState->nDepth >= TalqMaxDepth;
+        if (bTooDeep && !pState->bSalvage) {
           pState->nError = TalqErrDepth;
           return 0;
         }
         TalqElement *pChild = TalqAdoptElement(pEntry, CopyToken(name, name.nLength),
                                                token.nKind == TalqTokDeclOpen ? 1u : 0u, nGrowBy);
         ++pState->nDepth;
-        int nResult = TalqParseElement(pState, pChild);
+        int nResult = bTooDeep ? ParseTag(pState, pChild) : TalqParseElement(pState, pChild);
         --pState->nDepth;
-        if (!nResult) return 0;
+        if (bTooDeep && nResult == 2) {
+          NoteDamage(pState, TalqErrDepth);
+          TalqDropLastEntry(pEntry);
+          break;
+        }
+        if (!nResult) {
+          // Damage in its start tag drops the child; damage inside its
+          // content was passed over there, so this is the end of the text.
+          if (pState->bSalvage && pState->pOpenTag == pChild && Stopped(pState)) {
+            pState->pOpenTag = nullptr;
+            TalqDropLastEntry(pEntry);
+            if (Resume(pState, token.lpszStart)) break;
+          }
+          return 0;
+        }
         if (pState->nPendingEndLength > 0) {
           if (bRoot) {
             pState->nError = TalqErrUnmatched;
@@ -141,13 +288,18 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
         TalqToken name = TalqNextToken(pState);
         if (name.nKind != TalqTokWord || TalqNextToken(pState).nKind != TalqTokClose) {
           pState->nError = TalqErrEndTag;
+          if (Resume(pState, token.lpszStart)) break;
           return 0;
         }
-        if (bRoot) {
+        const bool bCloses = !bRoot && EndTagCloses(name.lpszStart, name.nLength, pEntry->lpszName);
+        // A salvaging read passes over an end tag that closes nothing open,
+        // rather than let it close every element up to the top.
+        if (bRoot || (!bCloses && pState->bSalvage && !AnOuterElementCloses(pEntry, name.lpszStart, name.nLength))) {
           pState->nError = TalqErrUnmatched;
+          if (Resume(pState, token.lpszStart)) break;
           return 0;
         }
-        if (!EndTagCloses(name.lpszStart, name.nLength, pEntry->lpszName)) {
+        if (!bCloses) {
           pState->lpszPendingEnd = name.lpszStart;
           pState->nPendingEndLength = name.nLength;
         }
@@ -155,10 +307,18 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
       }
       case TalqTokVerbatim:
         CloseTextRun(pEntry, lpszRun, token.lpszStart);
-        if (!TalqReadVerbatim(pState, pEntry, token.pDelimiters)) return 0;
+        if (!TalqReadVerbatim(pState, pEntry, token.pDelimiters)) {
+          if (Resume(pState, token.lpszStart)) break;
+          return 0;
+        }
         break;
       default:  // ">" or "/>" outside a tag
         pState->nError = TalqErrToken;
+        {
+          const char *lpszFrom = lpszRun ? lpszRun : token.lpszStart;
+          lpszRun = nullptr;
+          if (Resume(pState, lpszFrom)) break;
+        }
         return 0;
     }
   }
@@ -171,7 +331,18 @@ int TalqReadVerbatim(TalqParseState *pState, TalqElement *pEntry, const TalqDeli
   TALQ_REQUIRE(pEntry);
   TALQ_REQUIRE(pDelimiters && pDelimiters->lpszClose);
   const char *lpszFrom = pState->lpszInput + pState->nPosition;
-  const char *lpszFound = std::strstr(lpszFrom, pDelimiters->lpszClose);
+  const char *lpszFound = nullptr;
+  if (pState->bSalvage) {
+    // Past zero bytes too: a section that holds one is kept (its text ends
+    // there) rather than read as elements.
+    const size_t nLeft = static_cast<size_t>(pState->nLength - pState->nPosition);
+    lpszFound = static_cast<const char *>(
+        memmem(lpszFrom, nLeft, pDelimiters->lpszClose, std::strlen(pDelimiters->lpszClose)));
+    if (lpszFound && std::memchr(lpszFrom, '\0', static_cast<size_t>(lpszFound - lpszFrom)))
+      NoteDamage(pState, TalqErrZeroByte);
+  } else {
+    lpszFound = std::strstr(lpszFrom, pDelimiters->lpszClose);
+  }
   if (!lpszFound) {
     pState->nError = TalqErrUnmatched;
     return 0;
@@ -195,13 +366,15 @@ int TalqParseElement(TalqParseState *pState, TalqElement *pEntry) {
   return ParseContent(pState, pEntry);
 }
 
-char TalqErrorPosition(const char *lpszText, int32_t n, TalqResults *pResults) {
-  TALQ_REQUIRE(lpszText);
-  TALQ_REQUIRE(pResults);
+namespace {
+
+// Line and column after the first n characters, counting from 1; stops at a
+// zero byte when bStopAtZero. Returns the last character looked at.
+char LineAndColumn(const char *lpszText, int32_t n, bool bStopAtZero, int32_t *pnLine, int32_t *pnColumn) {
   int32_t nLine = 1;
   int32_t nColumn = 1;
   char cLast = '\0';
-  for (int32_t i = 0; i < n && lpszText[i] != '\0'; ++i) {
+  for (int32_t i = 0; i < n && (lpszText[i] != '\0' || !bStopAtZero); ++i) {
     cLast = lpszText[i];
     if (cLast == '\n') {
       ++nLine;
@@ -210,12 +383,34 @@ char TalqErrorPosition(const char *lpszText, int32_t n, TalqResults *pResults) {
       ++nColumn;
     }
   }
-  pResults->nLine = nLine;
-  pResults->nColumn = nColumn;
+  *pnLine = nLine;
+  *pnColumn = nColumn;
   return cLast;
 }
 
+}  // namespace
+
+char TalqErrorPosition(const char *lpszText, int32_t n, TalqResults *pResults) {
+  TALQ_REQUIRE(lpszText);
+  TALQ_REQUIRE(pResults);
+  return LineAndColumn(lpszText, n, true, &pResults->nLine, &pResults->nColumn);
+}
+
 namespace {
+
+TalqParseState StartState(const char *lpszText, const TalqDelimiters *pDelimiters) {
+  TalqParseState state{};
+  state.lpszInput = lpszText;
+  state.bFirstCall = 1;
+  state.pDelimiters = pDelimiters;
+  return state;
+}
+
+// The parse stops at once, so an element whose start tag it was reading is
+// the last entry of its parent.
+void DropOpenTag(TalqParseState &state) {
+  if (state.pOpenTag) TalqDropLastEntry(state.pOpenTag->pParent);
+}
 
 TalqElement *Parse(const char *lpszText, TalqResults *pResults, bool bKeep) {
   TALQ_REQUIRE(lpszText);
@@ -229,18 +424,7 @@ TalqElement *Parse(const char *lpszText, TalqResults *pResults, bool bKeep) {
     if (pResults) pResults->nError = TalqErrTooLong;
     return bKeep ? TalqNewRoot() : nullptr;
   }
-  TalqParseState state;
-  state.lpszInput = lpszText;
-  state.nPosition = 0;
-  state.nError = TalqOk;
-  state.lpszPendingEnd = nullptr;
-  state.nPendingEndLength = 0;
-  state.bFirstCall = 1;
-  state.pDelimiters = TalqDelimiterTable();
-  state.nDepth = 0;
-  state.pOpenTag = nullptr;
-  state.bEndedAtTop = 0;
-
+  TalqParseState state = StartState(lpszText, TalqDelimiterTable());
   TalqElement *pRoot = TalqNewRoot();
   TalqParseElement(&state, pRoot);
   if (pResults) {
@@ -252,11 +436,12 @@ TalqElement *Parse(const char *lpszText, TalqResults *pResults, bool bKeep) {
     TalqFreeElement(pRoot);
     return nullptr;
   }
-  // The parse stops at once, so an element whose start tag it was reading
-  // is the last entry of its parent.
-  if (bKeep && state.pOpenTag) TalqDropLastEntry(state.pOpenTag->pParent);
+  if (bKeep) DropOpenTag(state);
   return pRoot;
 }
+
+// How many times over a salvaging read may read the text.
+constexpr int64_t kRescans = 8;
 
 }  // namespace
 
@@ -266,4 +451,32 @@ TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults) {
 
 TalqElement *TalqRecoverText(const char *lpszText, TalqResults *pResults) {
   return Parse(lpszText, pResults, true);
+}
+
+TalqElement *TalqSalvageText(const char *lpszText, size_t nLength, TalqSalvageResults *pResults) {
+  TALQ_REQUIRE(lpszText);
+  TALQ_REQUIRE(lpszText[nLength] == '\0');
+  TalqSalvageResults results{};
+  TalqElement *pRoot = TalqNewRoot();
+  if (nLength >= TalqMaxTextLength) {
+    results.nDamages = 1;
+    results.nError = TalqErrTooLong;
+  } else {
+    TalqParseState state = StartState(lpszText, TalqSalvageDelimiterTable());
+    state.bSalvage = 1;
+    state.nLength = static_cast<int32_t>(nLength);
+    state.nRescanBudget = kRescans * static_cast<int64_t>(nLength) + 4096;
+    TalqParseElement(&state, pRoot);
+    // What stops it now is the end of the text, an error there included.
+    if (state.nError != TalqOk) NoteDamage(&state, state.nError);
+    DropOpenTag(state);
+    results.nDamages = state.nDamages;
+    if (state.nDamages) {
+      results.nError = state.nFirstDamage;
+      LineAndColumn(lpszText, state.nFirstDamageAt, false, &results.nLine, &results.nColumn);
+    }
+    results.bComplete = state.nDamages == 0 && state.bEndedAtTop ? 1 : 0;
+  }
+  if (pResults) *pResults = results;
+  return pRoot;
 }

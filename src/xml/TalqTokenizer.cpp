@@ -3,17 +3,26 @@
 
 #include "xml/TalqInternal.h"
 
-const TalqDelimiters *TalqDelimiterTable() {
-  static const TalqDelimiters table[] = {
-      {"<![CDATA[", "]]>"},
-      {"<PRE>", "</PRE>"},
-      {"<Script>", "</Script>"},
-      {"<!--", "-->"},
-      {"<!DOCTYPE", ">"},
-      {nullptr, nullptr},
-  };
-  return table;
-}
+namespace {
+
+// Both tables in one: the salvaging table's first row, a processing
+// instruction, then the fixed table's rows and the end row. Rows common to
+// both are the same records.
+const TalqDelimiters kRows[] = {
+    {"<?", "?>"},
+    {"<![CDATA[", "]]>"},
+    {"<PRE>", "</PRE>"},
+    {"<Script>", "</Script>"},
+    {"<!--", "-->"},
+    {"<!DOCTYPE", ">"},
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+const TalqDelimiters *TalqDelimiterTable() { return kRows + 1; }
+
+const TalqDelimiters *TalqSalvageDelimiterTable() { return kRows; }
 
 char TalqNextChar(TalqParseState *pState) {
   TALQ_REQUIRE(pState);

@@ -110,17 +110,29 @@ TalqText *TalqAdoptText(TalqElement *pEntry, char *lpszText, int nGrowBy) {
   return pNode;
 }
 
+// The first row of the delimiter tables that match accepts, or null. The
+// salvaging table holds every row of the other.
+template <typename Match>
+static const TalqDelimiters *FindRow(Match match) {
+  for (const TalqDelimiters *pRow = TalqSalvageDelimiterTable(); pRow->lpszOpen; ++pRow)
+    if (match(pRow)) return pRow;
+  return nullptr;
+}
+
 static bool IsTableRow(const TalqDelimiters *pDelimiters) {
-  for (const TalqDelimiters *pRow = TalqDelimiterTable(); pRow->lpszOpen; ++pRow)
-    if (pRow == pDelimiters) return true;
-  return false;
+  return FindRow([pDelimiters](const TalqDelimiters *pRow) { return pRow == pDelimiters; }) != nullptr;
+}
+
+const TalqDelimiters *TalqDelimiterRow(const TalqVerbatim *pVerbatim) {
+  TALQ_REQUIRE(pVerbatim);
+  return FindRow([pVerbatim](const TalqDelimiters *pRow) { return pRow->lpszOpen == pVerbatim->lpszOpen; });
 }
 
 TalqVerbatim *TalqAdoptVerbatim(TalqElement *pEntry, char *lpszText, const TalqDelimiters *pDelimiters,
                                 int nGrowBy) {
   TALQ_REQUIRE(pDelimiters);
-  // Verbatim nodes point into the fixed table and never release their
-  // delimiters, so only its rows may be used.
+  // Verbatim nodes point into the fixed tables and never release their
+  // delimiters, so only their rows may be used.
   TALQ_REQUIRE(IsTableRow(pDelimiters));
   TalqEntry *pSlot = NextSlot(pEntry, nGrowBy);
   auto *pNode = static_cast<TalqVerbatim *>(TalqAllocZeroed(1, sizeof(TalqVerbatim)));
@@ -158,6 +170,30 @@ TalqVerbatim *TalqAppendVerbatim(TalqElement *pEntry, const char *lpszText,
   TALQ_REQUIRE(pEntry);
   TALQ_REQUIRE(nGrowBy > 0);
   return TalqAdoptVerbatim(pEntry, TalqStrDup(lpszText ? lpszText : ""), pDelimiters, nGrowBy);
+}
+
+TalqElement *TalqAppendCopy(TalqElement *pEntry, const TalqEntry *pSource) {
+  TALQ_REQUIRE(pEntry);
+  TALQ_REQUIRE(pSource);
+  switch (pSource->nKind) {
+    case TalqEntryAttribute:
+      TalqAppendAttribute(pEntry, pSource->pAttribute->lpszName, pSource->pAttribute->lpszValue, nGrowBy);
+      return nullptr;
+    case TalqEntryElement: {
+      const TalqElement *pFrom = pSource->pElement;
+      TalqElement *pCopy = TalqAppendElement(pEntry, pFrom->lpszName, pFrom->bDeclaration, nGrowBy);
+      for (int32_t i = 0; i < pFrom->nEntries; ++i) TalqAppendCopy(pCopy, &pFrom->pEntries[i]);
+      return pCopy;
+    }
+    case TalqEntryText:
+      TalqAppendText(pEntry, pSource->pText->lpszText, nGrowBy);
+      return nullptr;
+    case TalqEntryVerbatim:
+      TalqAppendVerbatim(pEntry, pSource->pVerbatim->lpszText, TalqDelimiterRow(pSource->pVerbatim), nGrowBy);
+      return nullptr;
+    default:
+      return nullptr;
+  }
 }
 
 TalqEntry *TalqNextEntry(TalqElement *pEntry, int32_t *pnIndex) {

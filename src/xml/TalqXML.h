@@ -69,9 +69,9 @@ struct TalqDelimiters {
 };
 
 struct TalqVerbatim {
-  const char *lpszOpen;   // points into TalqDelimiterTable(); not owned
+  const char *lpszOpen;   // points into one of the two delimiter tables; not owned
   char *lpszText;         // owned: everything between the delimiters
-  const char *lpszClose;  // points into TalqDelimiterTable(); not owned
+  const char *lpszClose;  // points into the same row; not owned
 };
 
 struct TalqEntry {
@@ -112,9 +112,18 @@ TalqElement *TalqAppendElement(TalqElement *pEntry, const char *lpszName, uint32
 TalqAttribute *TalqAppendAttribute(TalqElement *pEntry, const char *lpszName,
                                    const char *lpszValue, int nGrowBy);
 TalqText *TalqAppendText(TalqElement *pEntry, const char *lpszText, int nGrowBy);
-// pDelimiters must be a row of TalqDelimiterTable() other than the end row.
+// pDelimiters must be a row of TalqDelimiterTable() or
+// TalqSalvageDelimiterTable() other than the end row.
 TalqVerbatim *TalqAppendVerbatim(TalqElement *pEntry, const char *lpszText,
                                  const TalqDelimiters *pDelimiters, int nGrowBy);
+// Appends to pEntry a copy of the entry pSource: an attribute, a text or a
+// verbatim section as it is, an element with everything it holds (cleared
+// ones included, so the copy writes out the same); an empty entry appends
+// nothing. Returns the copy of an element, else null.
+TalqElement *TalqAppendCopy(TalqElement *pEntry, const TalqEntry *pSource);
+// The row of the delimiter tables that pVerbatim's delimiters come from,
+// for appending a copy of it; null when they come from neither table.
+const TalqDelimiters *TalqDelimiterRow(const TalqVerbatim *pVerbatim);
 void TalqGrowEntries(TalqElement *pEntry, int nGrowBy);
 // Copies n entries (kind and node) and marks each source entry empty.
 void TalqMoveEntries(TalqEntry *pDest, TalqEntry *pSource, int32_t n);
@@ -172,6 +181,10 @@ enum TalqError : int32_t {
   TalqErrToken = 7,
   TalqErrDepth = 8,    // elements nested deeper than TalqMaxDepth
   TalqErrTooLong = 9,  // a text of TalqMaxTextLength characters or more
+  // Found only by TalqSalvageText:
+  TalqErrZeroByte = 10,   // a zero byte inside the text
+  TalqErrSwallowed = 11,  // a quoted value that swallowed an element's start tag: it lost its
+                          // closing quote, or an apostrophe-quoted stretch took the tag in
 };
 
 // Deepest element nesting the parser accepts (the document root is depth 0).
@@ -198,6 +211,13 @@ struct TalqParseState {
   TalqElement *pOpenTag;             // the element whose start tag is being read, else null
   int32_t bEndedAtTop;               // 1 once the text ended at the top level, outside every
                                      // element, tag and text run
+  // Salvaging reads only (TalqSalvageText); all 0 otherwise.
+  int32_t bSalvage;                  // 1: read past damage instead of stopping
+  int32_t nLength;                   // characters of the input, zero bytes inside included
+  int32_t nDamages;                  // damaged stretches passed over so far
+  int32_t nFirstDamage;              // TalqError of the first one
+  int32_t nFirstDamageAt;            // the position where it was found
+  int64_t nRescanBudget;             // characters that may still be read a second time
 };
 
 struct TalqResults {
@@ -222,6 +242,38 @@ TalqElement *TalqParseText(const char *lpszText, TalqResults *pResults);
 // open keep their complete content. Never null; pResults (may be null) tells
 // the error, where it was found, and whether the text was complete.
 TalqElement *TalqRecoverText(const char *lpszText, TalqResults *pResults);
+// The delimiter table of TalqSalvageText: a processing instruction ("<?" to
+// "?>"), so that an XML declaration or any other processing instruction is
+// kept as it stands and holds nothing, then the rows of TalqDelimiterTable
+// (the same records).
+const TalqDelimiters *TalqSalvageDelimiterTable();
+
+struct TalqSalvageResults {
+  int32_t nDamages;   // damaged stretches passed over; 0 for a sound text
+  int32_t nError;     // TalqError of the first one; TalqOk when there is none
+  int32_t nLine;      // where it was found, from 1 (zero bytes counted as characters);
+  int32_t nColumn;    // 0 when there is no damage
+  int32_t bComplete;  // 1 when there is no damage, every element is closed and nothing was
+                      // dropped at the end
+};
+
+// Reads nLength characters of lpszText (which must be followed by a
+// terminating zero; zero bytes inside count as damage) as TalqRecoverText
+// does, but reads past damage instead of stopping there. After an error, a
+// zero byte, an end tag that closes no open element, or a quoted value that
+// swallowed an element's start tag (TalqErrSwallowed), the stretch under
+// way (a start tag, which drops its element; a text run; a verbatim
+// section) is given up, and reading goes on in the same element at the
+// first "<" after the stretch's beginning, so an element that the damaged
+// stretch took in is still read. Every element read whole is kept, in text
+// order, which is the order of a walk of the tree; below TalqMaxDepth only
+// elements that hold nothing are kept, and what the others hold is read at
+// that depth. Processing instructions ("<?" ... "?>") are verbatim sections
+// (TalqSalvageDelimiterTable), and a verbatim section may hold a zero byte
+// (its text then ends there; the damage is counted). Never null; pResults
+// may be null. Linear in the length: a stretch is read again only while the
+// text has not been read more than a few times over.
+TalqElement *TalqSalvageText(const char *lpszText, size_t nLength, TalqSalvageResults *pResults);
 // Line and column of the character after the first n characters of
 // lpszText (stops early at a terminating zero); returns the last character
 // looked at (0 when none).
@@ -304,6 +356,9 @@ int TalqWriteFile(const char *lpszPath, const char *lpszData);
 // whose name begins with it, letter case (A-Z only) not significant. An
 // empty step finds nothing; a trailing "/" is ignored.
 TalqElement *TalqFindPath(TalqElement *pEntry, const char *lpszPath);
+// Whether a name matches lpszWanted as the look-ups match a path step or an
+// attribute name: it begins with it, letter case (A-Z only) not significant.
+bool TalqNameBegins(const char *lpszName, const char *lpszWanted);
 // As TalqFindPath, appending missing steps as elements named as written;
 // null for a path with an empty step (elements made before it stay).
 TalqElement *TalqFindOrCreatePath(TalqElement *pEntry, const char *lpszPath);

@@ -31,7 +31,8 @@ using qnf::MailConnection;
 using qnf::test::CheckTest;
 using qnf::test::LogLine;
 
-const qnf::LogColour kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon, kBlack = qnf::kLogBlack;
+constexpr qnf::LogKind kFailure = qnf::LogKind::Failure, kCount = qnf::LogKind::Count,
+                        kPlain = qnf::LogKind::Plain;
 
 std::string Spam(int n) {
   return "From: Seller <deals@spam.example>\r\nTo: me@example.org\r\nSubject: Offer " +
@@ -116,9 +117,9 @@ TEST_P(BatchLimitTest, QueuedSpamIsSecuredThenDeletedTogether) {
   EXPECT_TRUE(unsecured.empty()) << unsecured.front();
   EXPECT_EQ(box.Batches, GetParam().Batches);
   EXPECT_EQ(box.Deleted, spam);
-  EXPECT_EQ(host.Log, Expected({{"11 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"8 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"11 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"8 spam, 0 skipped, 0 failed.", kCount}}));
   EXPECT_EQ(StoredNumbers(), spam);
   EXPECT_EQ(Count("MS150"), 8);
   EXPECT_EQ(Count("MS160"), 11);
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Limit{"Fifty", 50, {{1, 2, 4, 5, 6, 8, 9, 11}}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
-// A red line about a later message waits until the batch ahead of it is
+// A failure line about a later message waits until the batch ahead of it is
 // sent, so the lines keep the order of the messages: here the refusal of
 // message 2 comes before the failure of message 3.
 TEST_F(CheckBatchTest, ALineOfALaterMessageWaitsForTheBatchAhead) {
@@ -146,11 +147,11 @@ TEST_F(CheckBatchTest, ALineOfALaterMessageWaitsForTheBatchAhead) {
   EXPECT_TRUE(outcome.Succeeded);
   EXPECT_EQ(box.Events,
             (std::vector<std::string>{"header 3 failed", "batch 1,2", "batch 4", "commit"}));
-  EXPECT_EQ(host.Log, Expected({{"4 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"1 Message deleting failed", kRed},
-                                {"Message (3) getting header failed.[header refused]", kRed},
-                                {"2 spam, 0 skipped, 1 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"4 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"1 Message deleting failed", kFailure},
+                                {"Message (3) getting header failed.[header refused]", kFailure},
+                                {"2 spam, 0 skipped, 1 failed.", kCount}}));
 }
 
 // A batch whose exchange fails fails each of its messages, as one deletion
@@ -165,10 +166,10 @@ TEST_F(CheckBatchTest, AFailedBatchFailsEachOfItsMessagesAsOneDeletionDid) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"4 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"Message (1) deleting failed.[NO flags refused]", kRed},
-                                {"Message (3) deleting failed.[NO flags refused]", kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"4 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"Message (1) deleting failed.[NO flags refused]", kFailure},
+                                {"Message (3) deleting failed.[NO flags refused]", kFailure}}));
   EXPECT_EQ(StoredNumbers(), (std::vector<int>{1, 3}));
   ASSERT_EQ(store.Journal().All().size(), 2u);
   for (const auto &entry : store.Journal().All())
@@ -190,10 +191,10 @@ TEST_F(CheckBatchTest, EachMessageOfABatchIsTakenAsTheReplySays) {
   box.BatchLeavesUnconfirmed = {5};
   const auto outcome = Check();
   EXPECT_TRUE(outcome.Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"5 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"1 Message deleting failed", kRed},
-                                {"4 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"5 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"1 Message deleting failed", kFailure},
+                                {"4 spam, 0 skipped, 0 failed.", kCount}}));
   EXPECT_EQ(StoredNumbers(), (std::vector<int>{1, 2, 4, 5}));
   for (int n : {1, 2, 3, 4})
     EXPECT_TRUE(store.LookupSeen("<spam-" + std::to_string(n) + "@spam.example>")) << n;
@@ -242,7 +243,7 @@ TEST_F(CheckBatchTest, MessagesPassedOverLeaveTheQueueToTheEnd) {
   box.BatchLimit = 50;
   EXPECT_TRUE(Check().Succeeded);
   EXPECT_EQ(box.Events, (std::vector<std::string>{"batch 1,4", "commit"}));
-  EXPECT_EQ(host.Log[host.Log.size() - 2], (LogLine{"2 spam, 2 skipped, 0 failed.", kMaroon}));
+  EXPECT_EQ(host.Log[host.Log.size() - 2], (LogLine{"2 spam, 2 skipped, 0 failed.", kCount}));
 }
 
 // Deletions that take effect at the session's commit: each message is
@@ -262,7 +263,7 @@ TEST_F(CheckBatchTest, MarkedDeletionsAreSecuredBeforeTheCommit) {
   EXPECT_EQ(atCommit, "");
   EXPECT_EQ(box.Events, (std::vector<std::string>{"delete 1", "delete 3", "delete 4", "delete 6",
                                                   "commit"}));
-  EXPECT_EQ(host.Log[host.Log.size() - 2], (LogLine{"4 spam, 0 skipped, 0 failed.", kMaroon}));
+  EXPECT_EQ(host.Log[host.Log.size() - 2], (LogLine{"4 spam, 0 skipped, 0 failed.", kCount}));
   EXPECT_EQ(StoredNumbers(), (std::vector<int>{1, 3, 4, 6}));
   EXPECT_EQ(Count("MS160"), 6);
   EXPECT_TRUE(store.Journal().All().empty());
@@ -277,9 +278,9 @@ TEST_F(CheckBatchTest, AMarkedDeletionThatBreaksOffDropsItsCopy) {
   box.Deleting = qnf::test::FakeMailbox::DeleteMode::Throw;
   const auto outcome = Check();
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"Message (1) deleting failed.[-ERR no such message]", kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"Message (1) deleting failed.[-ERR no such message]", kFailure}}));
   EXPECT_EQ(box.Commits, 0);
   EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
   EXPECT_TRUE(store.Journal().All().empty());
@@ -287,7 +288,7 @@ TEST_F(CheckBatchTest, AMarkedDeletionThatBreaksOffDropsItsCopy) {
 }
 
 // A session that is lost commits nothing: the copies of its deletions go
-// without a commit, and the lost connection's line is the only red one.
+// without a commit, and the lost connection's line is the only failure line.
 TEST_F(CheckBatchTest, ALostSessionCommitsNothingAndDropsItsCopies) {
   box.Messages = {Spam(1), Ham(2), Spam(3), Ham(4), Spam(5)};
   box.Timing = MailConnection::DeletionTiming::AtCommit;
@@ -295,12 +296,12 @@ TEST_F(CheckBatchTest, ALostSessionCommitsNothingAndDropsItsCopies) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"5 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
+  EXPECT_EQ(host.Log, Expected({{"5 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
                                 {"Message (4) getting header failed.[Connection closed by the "
                                  "server.] The connection to the server is lost; the other "
                                  "messages were not checked.",
-                                 kRed}}));
+                                 kFailure}}));
   EXPECT_EQ(box.Commits, 0);
   EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
   EXPECT_TRUE(store.Journal().All().empty());

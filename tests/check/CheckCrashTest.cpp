@@ -284,14 +284,14 @@ TEST_P(ServerKilledTest, OneMoreCheckAfterTheServerDiedLosesNothing) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   ASSERT_GE(host.Log.size(), 5u);
-  EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::kLogBlue}));
-  // No summary; a red line or two instead: the lost connection (a POP3
+  EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::LogKind::Heading}));
+  // No summary; a failure line or two instead: the lost connection (a POP3
   // session that ends so commits nothing, and its copies go), and perhaps
   // the exchange it broke.
   int red = 0;
   for (const auto &line : host.Log) {
     EXPECT_EQ(line.Text.find(" spam, "), std::string::npos) << line.Text;
-    red += line.Colour == qnf::kLogRed;
+    red += line.Kind == qnf::LogKind::Failure;
   }
   EXPECT_GE(red, 1);
   EXPECT_LE(red, 2);

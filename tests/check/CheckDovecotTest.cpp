@@ -19,12 +19,12 @@
 
 namespace {
 
-using qnf::LogColour;
+using qnf::LogKind;
 using qnf::test::DovecotServer;
 using qnf::test::LogLine;
 
-const LogColour kBlue = qnf::kLogBlue, kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon,
-                kBlack = qnf::kLogBlack;
+const LogKind kHeading = LogKind::Heading, kFailure = LogKind::Failure, kCount = LogKind::Count,
+              kPlain = LogKind::Plain;
 const char kUser[] = "alice";
 const char kPassword[] = "s3cret pass";
 const char kAddress[] = "alice@example.org";
@@ -143,9 +143,9 @@ class DovecotCheckTest : public ::testing::TestWithParam<Protocol> {
   }
 
   std::vector<LogLine> Lines(const std::string &description, std::vector<LogLine> middle) {
-    std::vector<LogLine> lines = {{"", kBlack}, {"Check account " + description, kBlue}};
+    std::vector<LogLine> lines = {{"", kPlain}, {"Check account " + description, kHeading}};
     lines.insert(lines.end(), middle.begin(), middle.end());
-    lines.push_back({"Completed", kBlue});
+    lines.push_back({"Completed", kHeading});
     return lines;
   }
 
@@ -164,9 +164,9 @@ TEST_P(DovecotCheckTest, DeletesExactlyTheSpamAndKeepsACopyOfEach) {
 
   const auto outcome = Check(account);
   EXPECT_TRUE(outcome.Succeeded);
-  EXPECT_EQ(host.Log, Lines("Alice", {{"7 Message(s)", kMaroon},
-                                      {"Analyzing messages...", kBlack},
-                                      {"3 spam, 1 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Lines("Alice", {{"7 Message(s)", kCount},
+                                      {"Analyzing messages...", kPlain},
+                                      {"3 spam, 1 skipped, 0 failed.", kCount}}));
 
   std::set<std::string> kept;
   for (std::size_t i = 0; i < seeds.size(); ++i)
@@ -212,10 +212,10 @@ TEST_P(DovecotCheckTest, DeletesExactlyTheSpamAndKeepsACopyOfEach) {
   // The second check examines only the message without a Message-Id.
   const std::size_t count = GetParam().Imap ? seeds.size() : kept.size();
   EXPECT_TRUE(Check(account).Succeeded);
-  EXPECT_EQ(host.Log, Lines("Alice", {{std::to_string(count) + " Message(s)", kMaroon},
-                                      {"Analyzing messages...", kBlack},
+  EXPECT_EQ(host.Log, Lines("Alice", {{std::to_string(count) + " Message(s)", kCount},
+                                      {"Analyzing messages...", kPlain},
                                       {"0 spam, " + std::to_string(count - 1) + " skipped, 0 failed.",
-                                       kMaroon}}));
+                                       kCount}}));
   EXPECT_EQ(std::count(host.Steps.begin(), host.Steps.end(),
                        "Analyze message " + std::to_string(count)),
             1);
@@ -231,7 +231,7 @@ TEST_P(DovecotCheckTest, ARefusedPasswordEndsTheAccountAsFailed) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   ASSERT_EQ(host.Log.size(), 4u);
-  EXPECT_EQ(host.Log[2].Colour, kRed);
+  EXPECT_EQ(host.Log[2].Kind, kFailure);
   EXPECT_FALSE(host.Log[2].Text.empty());
   EXPECT_EQ(host.Log, Lines("Wrong", {host.Log[2]}));
   EXPECT_EQ(Remaining(), before);
@@ -240,7 +240,7 @@ TEST_P(DovecotCheckTest, ARefusedPasswordEndsTheAccountAsFailed) {
 TEST_P(DovecotCheckTest, AnEmptyMailboxEndsWithItsCountAlone) {
   const auto outcome = Check(account);
   EXPECT_FALSE(outcome.Succeeded);
-  EXPECT_EQ(host.Log, Lines("Alice", {{"0 Message(s)", kMaroon}}));
+  EXPECT_EQ(host.Log, Lines("Alice", {{"0 Message(s)", kCount}}));
 }
 
 TEST_P(DovecotCheckTest, AnUnknownServerTypeConnectsToNothing) {
@@ -260,9 +260,9 @@ TEST_P(DovecotCheckTest, AStoreThatCannotBeWrittenLosesNoMessage) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
   ASSERT_EQ(host.Log.size(), 6u);
-  EXPECT_EQ(host.Log[4].Colour, kRed);
+  EXPECT_EQ(host.Log[4].Kind, kFailure);
   EXPECT_EQ(host.Log[4].Text.rfind("Message (1) storing failed.[", 0), 0u) << host.Log[4].Text;
-  EXPECT_EQ(host.Log[5], (LogLine{"Completed", kBlue}));
+  EXPECT_EQ(host.Log[5], (LogLine{"Completed", kHeading}));
   EXPECT_EQ(Remaining(), before);
   EXPECT_TRUE(Records().empty());
 }
@@ -298,13 +298,13 @@ TEST_P(DovecotCheckTest, AStopCommitsTheDeletionsMadeAndLosesNothing) {
     return true;
   });
   ASSERT_FALSE(host.Log.empty());
-  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", kBlue}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", kHeading}));
   const std::size_t stored = Records().size();
   EXPECT_GE(stored, 2u);
   EXPECT_LT(stored, std::size_t(kMessages / 2));  // the check did not run on to the end
   if (outcome.Succeeded) {
     const LogLine &summary = host.Log[host.Log.size() - 2];
-    EXPECT_EQ(summary.Colour, kMaroon);
+    EXPECT_EQ(summary.Kind, kCount);
     EXPECT_EQ(summary.Text.rfind(std::to_string(stored) + " spam, ", 0), 0u) << summary.Text;
   }
 

@@ -130,7 +130,7 @@ TEST_P(CheckFullDiskTest, NothingIsDeletedThatIsNotKeptAndRoomAgainFinishesTheWo
         // Told in red, never as a summary that claims the work was done.
         bool red = false;
         for (const auto &line : host.Log) {
-          red = red || line.Colour == qnf::kLogRed;
+          red = red || line.Kind == qnf::LogKind::Failure;
           EXPECT_EQ(line.Text.find(" spam, "), std::string::npos) << line.Text;
         }
         EXPECT_TRUE(red);

@@ -1,7 +1,7 @@
 // Checks that end early without losing or hiding a message: deletions the
 // server never confirmed, a connection lost in the middle of a mailbox, a
-// copy or a record that cannot be written, and an account whose port no
-// connection can be made to.
+// copy or a record that cannot be written, an account whose port no
+// connection can be made to, and one whose password could not be decrypted.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,13 +10,19 @@
 #include <vector>
 
 #include "FakeCheckFixture.h"
+#include "config/Configuration.h"
+#include "config/EmailAccount.h"
+#include "config/PasswordVault.h"
+#include "config/SealedPassword.h"
+#include "support/ScriptedServer.h"
 
 namespace {
 
 using qnf::test::CheckTest;
 using qnf::test::LogLine;
 
-const qnf::LogColour kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon, kBlack = qnf::kLogBlack;
+const qnf::LogKind kFailure = qnf::LogKind::Failure, kCount = qnf::LogKind::Count,
+                   kPlain = qnf::LogKind::Plain;
 
 std::string Mail(const std::string &from, const std::string &subject, const std::string &msgId) {
   return "From: " + from + "\r\nTo: me@example.org\r\nSubject: " + subject +
@@ -50,9 +56,9 @@ TEST_F(CheckRecoveryTest, UnconfirmedDeletionsFailTheAccountAndAreExaminedAgainO
   const auto first = Check();
   EXPECT_FALSE(first.Succeeded);
   EXPECT_FALSE(first.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {Unconfirmed(2), kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {Unconfirmed(2), kFailure}}));
   EXPECT_EQ(host.Stored.size(), 2u);  // listed: the messages may be gone
   EXPECT_EQ(Count("MS150"), 2);
 
@@ -62,9 +68,9 @@ TEST_F(CheckRecoveryTest, UnconfirmedDeletionsFailTheAccountAndAreExaminedAgainO
   box.Deleted.clear();
   const auto second = Check();
   EXPECT_TRUE(second.Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"2 spam, 1 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"2 spam, 1 skipped, 0 failed.", kCount}}));
   EXPECT_EQ(box.Deleted, (std::vector<int>{1, 3}));
   EXPECT_TRUE(host.Stored.empty());
   EXPECT_EQ(Count("MS150"), 2);
@@ -73,9 +79,9 @@ TEST_F(CheckRecoveryTest, UnconfirmedDeletionsFailTheAccountAndAreExaminedAgainO
   // Confirmed now: the third check skips everything.
   box.Deleted.clear();
   EXPECT_TRUE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"0 spam, 3 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"0 spam, 3 skipped, 0 failed.", kCount}}));
   EXPECT_TRUE(box.Deleted.empty());
 }
 
@@ -89,12 +95,12 @@ TEST_F(CheckRecoveryTest, ALostConnectionEndsTheAccountWithOneLine) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   EXPECT_EQ(host.Log,
-            Expected({{"4 Message(s)", kMaroon},
-                      {"Analyzing messages...", kBlack},
+            Expected({{"4 Message(s)", kCount},
+                      {"Analyzing messages...", kPlain},
                       {"Message (2) getting header failed.[Connection closed by the server.] The "
                        "connection to the server is lost; the other messages were not checked.",
-                       kRed},
-                      {Unconfirmed(1), kRed}}));
+                       kFailure},
+                      {Unconfirmed(1), kFailure}}));
   EXPECT_EQ(host.Steps.back(), "Get headers of message 2");
   // The spam's deletion was never confirmed, so it does not count as
   // examined; what is put in order before the next check releases it.
@@ -111,10 +117,10 @@ TEST_F(CheckRecoveryTest, AFailureOfOneMessageOnALiveConnectionSkipsJustThatMess
                   Mail("b <b@work.example>", "two", "<2@work.example>")};
   box.ContentFails = {1};
   EXPECT_TRUE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"Message (1) getting mail failed.[connection closed]", kRed},
-                                {"0 spam, 0 skipped, 1 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"Message (1) getting mail failed.[connection closed]", kFailure},
+                                {"0 spam, 0 skipped, 1 failed.", kCount}}));
 }
 
 TEST_F(CheckRecoveryTest, AMessageWhoseCopyCannotBeWrittenIsExaminedAgain) {
@@ -139,7 +145,7 @@ TEST_F(CheckRecoveryTest, ARecordThatCannotBeAppendedIsReportedAndListedBeforeTh
   EXPECT_FALSE(first.Succeeded);
   EXPECT_TRUE(first.Fatal);
   ASSERT_EQ(host.Log.size(), 6u);
-  EXPECT_EQ(host.Log[4].Colour, kRed);
+  EXPECT_EQ(host.Log[4].Kind, kFailure);
   EXPECT_EQ(host.Log[4].Text.rfind("Message (1) storing failed.[Table MS150", 0), 0u)
       << host.Log[4].Text;
   EXPECT_EQ(box.Deleted, (std::vector<int>{1}));
@@ -150,10 +156,10 @@ TEST_F(CheckRecoveryTest, ARecordThatCannotBeAppendedIsReportedAndListedBeforeTh
   box.Deleted.clear();
   EXPECT_TRUE(Check().Succeeded);
   EXPECT_EQ(host.Log, Expected({{"1 intercepted message(s) recovered from an interrupted check.",
-                                 kMaroon},
-                                {"1 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"1 spam, 0 skipped, 0 failed.", kMaroon}}));
+                                 kCount},
+                                {"1 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"1 spam, 0 skipped, 0 failed.", kCount}}));
   ASSERT_EQ(host.Stored.size(), 1u);  // the recovered row, once
   EXPECT_EQ(host.Stored[0].Id + ".eml", files[0]);
   EXPECT_EQ(host.Stored[0].To, "me@example.org");
@@ -170,11 +176,11 @@ TEST_F(CheckRecoveryTest, AConfirmationTheStoreCannotRecordFailsTheAccountAndLos
   const auto first = Check();
   EXPECT_FALSE(first.Succeeded);
   EXPECT_FALSE(first.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
                                 {"The message store could not record the deletions the server "
                                  "confirmed.[Table MS160: does not exist]",
-                                 kRed}}));
+                                 kFailure}}));
   ASSERT_EQ(host.Stored.size(), 1u);
 
   store.CreateTables();
@@ -207,7 +213,7 @@ TEST_P(BadPortTest, ARedLineNamesThePortAndNothingIsConnected) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
   EXPECT_EQ(host.Log,
-            Expected({{"'" + std::string(bad.Port) + "' is not a valid port number", kRed}}));
+            Expected({{"'" + std::string(bad.Port) + "' is not a valid port number", kFailure}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, BadPortTest,
@@ -216,5 +222,51 @@ INSTANTIATE_TEST_SUITE_P(Ports, BadPortTest,
                                            BadPort{"Imap4Empty", "1", ""},
                                            BadPort{"Imap4Negative", "1", "-143"}),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// The account as the program starts with it when its key file is gone: a
+// red line says that the password must be entered again, and no server is
+// as much as connected to, so no login is tried with any password.
+class SealedPasswordTest : public CheckRecoveryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SealedPasswordTest, ARedLineAsksForThePasswordAndNothingIsConnected) {
+  qnf::test::ScriptedServer server({"S: +OK ready", "S: * OK ready"});
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  qnf::test::TempDir data{"qnf-sealed-data"}, settings{"qnf-sealed-settings"};
+  {
+    qnf::Configuration written(data.Path(), settings.Path());
+    qnf::LoadConfiguration(written);
+    qnf::EmailAccount values;
+    values.Description = "Home";
+    values.Address = "me@example.org";
+    values.ServerType = GetParam();
+    values.IncomingServer = server.Host();
+    values.ServerPort = std::to_string(server.Port());
+    values.AccountName = "user";
+    values.Password = "secret";
+    values.HasMapiProfile = true;
+    values.MapiProfile = "Default";
+    qnf::PutEmailAccount(written, values);
+    ASSERT_TRUE(qnf::SaveConfiguration(written));
+  }
+  ASSERT_EQ(std::remove((settings.Path() + "/" + qnf::PasswordVault::kKeyFileName).c_str()), 0);
+  qnf::Configuration started(data.Path(), settings.Path());
+  qnf::LoadConfiguration(started);
+  TalqElement *home = qnf::FindEmailAccount(started, "Home");
+  ASSERT_TRUE(qnf::PasswordMustBeEnteredAgain(GetAttributeText(home, "PASSWORD")));
+
+  qnf::CheckContext context{&loop, &host, &store, started.ConfigRoot, folder.Path(), folder.Path()};
+  qnf::ThreadCheckMsg thread(context);
+  const auto outcome = qnf::test::RunCheck(loop, thread, home);
+  EXPECT_FALSE(outcome.Succeeded);
+  EXPECT_FALSE(outcome.Fatal);
+  EXPECT_EQ(host.Log, Expected({{qnf::kAccountPasswordLost, kFailure}}));
+  EXPECT_FALSE(server.Connected());
+}
+
+const char *const kServerTypeNames[] = {"Pop3", "Imap4", "Gateway", "Mapi"};
+
+INSTANTIATE_TEST_SUITE_P(ServerTypes, SealedPasswordTest, ::testing::Values(0, 1, 2, 3),
+                         [](const auto &info) { return std::string(kServerTypeNames[info.param]); });
 
 }  // namespace

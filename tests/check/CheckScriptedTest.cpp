@@ -83,12 +83,12 @@ TEST(CheckScripted, AConnectionDroppedMidMessageEndsTheAccountAtOnceAndDeletesNo
   // One red line for the lost connection; message 3 is not tried, and no
   // summary claims the account was checked.
   ASSERT_EQ(host.Log.size(), 6u);
-  EXPECT_EQ(host.Log[2], (LogLine{"3 Message(s)", qnf::kLogMaroon}));
-  EXPECT_EQ(host.Log[4].Colour, qnf::kLogRed);
+  EXPECT_EQ(host.Log[2], (LogLine{"3 Message(s)", qnf::LogKind::Count}));
+  EXPECT_EQ(host.Log[4].Kind, qnf::LogKind::Failure);
   EXPECT_EQ(host.Log[4].Text.rfind("Message (2) getting mail failed.[", 0), 0u) << host.Log[4].Text;
   EXPECT_NE(host.Log[4].Text.find("connection to the server is lost"), std::string::npos)
       << host.Log[4].Text;
-  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::LogKind::Heading}));
 
   for (const std::string &line : server.ReceivedLines())
     EXPECT_NE(line.rfind("DELE", 0), 0u) << line;
@@ -136,7 +136,7 @@ TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
   EXPECT_EQ(firstHost.Log[4],
             (LogLine{"The server did not confirm the deletion of 1 message(s); they stay listed "
                      "and are examined again at the next check.[Connection closed by the server.]",
-                     qnf::kLogRed}));
+                     qnf::LogKind::Failure}));
   ASSERT_EQ(firstHost.Stored.size(), 1u);
 
   // The message is still there; the ham is skipped as examined.
@@ -148,7 +148,7 @@ TEST(CheckScripted, AnUnansweredQuitLeavesTheDeletionToTheNextCheck) {
   EXPECT_TRUE(confirmed.Succeeded);
   ASSERT_GE(secondHost.Log.size(), 2u);
   EXPECT_EQ(secondHost.Log[secondHost.Log.size() - 2],
-            (LogLine{"1 spam, 1 skipped, 0 failed.", qnf::kLogMaroon}));
+            (LogLine{"1 spam, 1 skipped, 0 failed.", qnf::LogKind::Count}));
   EXPECT_TRUE(secondHost.Stored.empty());  // listed once, from the first check
   EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
             (std::vector<std::string>{firstHost.Stored[0].Id + ".eml"}));
@@ -199,11 +199,11 @@ TEST_P(SilentServerTest, EndsTheAccountWithOneRedLine) {
   line.replace(line.find('%'), 1, "The server did not answer for 300 ms.");
   std::vector<LogLine> red;
   for (const LogLine &logged : host.Log) {
-    if (logged.Colour == qnf::kLogRed) red.push_back(logged);
+    if (logged.Kind == qnf::LogKind::Failure) red.push_back(logged);
     EXPECT_EQ(logged.Text.find(" spam, "), std::string::npos) << logged.Text;
   }
-  EXPECT_EQ(red, (std::vector<LogLine>{{line, qnf::kLogRed}}));
-  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+  EXPECT_EQ(red, (std::vector<LogLine>{{line, qnf::LogKind::Failure}}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::LogKind::Heading}));
   EXPECT_TRUE(server.WaitFinished(std::chrono::seconds(10)));  // the client let go
   EXPECT_EQ(host.Stored.size(), stall.Listed ? 1u : 0u);
   EXPECT_FALSE(check.store.LookupSeen("<silent-1@spam.example>"));
@@ -273,7 +273,7 @@ TEST(CheckScripted, TheGatewayRunsForTheLengthOfAHotmailCheck) {
   qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), install.Path()};
   GatewayCheck thread(context, marker);
   qnf::test::RunCheck(loop, thread, account);
-  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::kLogBlue}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"Completed", qnf::LogKind::Heading}));
 
   std::ifstream in(marker);
   long pid = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #include "engine/MessageStore.h"
@@ -53,8 +54,9 @@ std::vector<std::string> MixedMailbox(int count) {
 }
 
 void PrintTo(const LogLine &line, std::ostream *os) {
-  *os << "\"" << line.Text << "\" (" << int(line.Colour.Red) << "," << int(line.Colour.Green) << ","
-      << int(line.Colour.Blue) << ")";
+  static const char *const kNames[] = {"plain", "heading", "count", "failure"};
+  const auto kind = static_cast<std::size_t>(line.Kind);
+  *os << "\"" << line.Text << "\" (" << (kind < std::size(kNames) ? kNames[kind] : "?") << ")";
 }
 
 void RecordingHost::ShowStatus(const std::string &text) { Statuses.push_back(text); }
@@ -62,9 +64,9 @@ void RecordingHost::ShowStep(const std::string &text) { Steps.push_back(text); }
 void RecordingHost::SetProgressMax(std::int32_t max) { ProgressMax = max; }
 void RecordingHost::StepProgress() { ++ProgressPosition; }
 
-void RecordingHost::AppendLog(const std::string &line, LogColour colour) {
+void RecordingHost::AppendLog(const std::string &line, LogKind kind) {
   if (line.empty()) {
-    Log.push_back({line, colour});
+    Log.push_back({line, kind});
     return;
   }
   // "[HH:MM:SS] text"
@@ -74,10 +76,10 @@ void RecordingHost::AppendLog(const std::string &line, LogColour colour) {
                                     [](char c) { return c == ':' || (c >= '0' && c <= '9'); });
   if (!prefixed) {
     Faults.push_back("no time prefix: " + line);
-    Log.push_back({line, colour});
+    Log.push_back({line, kind});
     return;
   }
-  Log.push_back({line.substr(11), colour});
+  Log.push_back({line.substr(11), kind});
 }
 
 void RecordingHost::MessageStored(const StoredMessage &message) { Stored.push_back(message); }

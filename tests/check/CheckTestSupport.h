@@ -28,9 +28,9 @@ std::vector<std::string> MixedMailbox(int count);
 
 struct LogLine {
   std::string Text;  // without the time prefix
-  LogColour Colour;
+  LogKind Kind;
   friend bool operator==(const LogLine &a, const LogLine &b) {
-    return a.Text == b.Text && a.Colour == b.Colour;
+    return a.Text == b.Text && a.Kind == b.Kind;
   }
 };
 void PrintTo(const LogLine &line, std::ostream *os);
@@ -43,7 +43,7 @@ class RecordingHost : public CheckHost {
   void ShowStep(const std::string &text) override;
   void SetProgressMax(std::int32_t max) override;
   void StepProgress() override;
-  void AppendLog(const std::string &line, LogColour colour) override;
+  void AppendLog(const std::string &line, LogKind kind) override;
   void MessageStored(const StoredMessage &message) override;
 
   std::vector<std::string> Statuses;

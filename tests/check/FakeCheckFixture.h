@@ -54,9 +54,9 @@ class CheckTest : public ::testing::Test {
   }
   // The start lines, `middle`, and "Completed".
   std::vector<LogLine> Expected(std::vector<LogLine> middle) {
-    std::vector<LogLine> lines = {{"", qnf::kLogBlack}, {"Check account Home", qnf::kLogBlue}};
+    std::vector<LogLine> lines = {{"", qnf::LogKind::Plain}, {"Check account Home", qnf::LogKind::Heading}};
     lines.insert(lines.end(), middle.begin(), middle.end());
-    lines.push_back({"Completed", qnf::kLogBlue});
+    lines.push_back({"Completed", qnf::LogKind::Heading});
     return lines;
   }
   std::int64_t Count(const char *table) {

@@ -1,5 +1,5 @@
 // The account check against an in-memory mailbox whose every step can be
-// made to fail: the walk, the log lines and colours, the counters, the
+// made to fail: the walk, the log lines and their kinds, the counters, the
 // size limit, the server type, the order of deletion and storing, and a
 // stop while the worker waits for the server.
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using qnf::LogColour;
+using qnf::LogKind;
 using qnf::MailConnection;
 using qnf::MailMessage;
 using qnf::test::CheckTest;
@@ -29,8 +29,8 @@ using qnf::test::FakeCheck;
 using qnf::test::FakeMailbox;
 using qnf::test::LogLine;
 
-const LogColour kBlue = qnf::kLogBlue, kRed = qnf::kLogRed, kMaroon = qnf::kLogMaroon,
-                kBlack = qnf::kLogBlack;
+const LogKind kHeading = LogKind::Heading, kFailure = LogKind::Failure, kCount = LogKind::Count,
+              kPlain = LogKind::Plain;
 
 std::string Mail(const std::string &from, const std::string &subject, const std::string &msgId,
                  const std::string &body = "Hello, see you on Tuesday.\r\n") {
@@ -47,9 +47,9 @@ TEST_F(CheckTest, WalksTheMailboxAndDeletesOnlyTheSpam) {
   const auto outcome = Check();
   EXPECT_TRUE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"1 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"1 spam, 0 skipped, 0 failed.", kCount}}));
   EXPECT_EQ(host.Statuses, (std::vector<std::string>{"Checking Home", "3 Message(s)"}));
   const std::vector<std::string> steps = {
       "Create connection to server", "Get message count",
@@ -83,9 +83,9 @@ TEST_F(CheckTest, ASecondCheckSkipsWhatWasExaminedButNotMessagesWithoutId) {
   EXPECT_EQ(box.ContentCalls, 3);
   box.SizeCalls = box.ContentCalls = 0;
   EXPECT_TRUE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"0 spam, 2 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"0 spam, 2 skipped, 0 failed.", kCount}}));
   // Only the message without a Message-Id was fetched again.
   EXPECT_EQ(box.SizeCalls, 1);
   EXPECT_EQ(box.ContentCalls, 1);
@@ -106,10 +106,10 @@ TEST_P(StepFaultTest, AFailedStepCountsTheMessageAndGoesOn) {
                   Mail("c <c@work.example>", "three", "<c3@w>")};
   (box.*(GetParam().faults)).insert(2);
   EXPECT_TRUE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {GetParam().line, kRed},
-                                {"0 spam, 0 skipped, 1 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"3 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {GetParam().line, kFailure},
+                                {"0 spam, 0 skipped, 1 failed.", kCount}}));
   // The failed message is not recorded, so the next check tries it again.
   EXPECT_EQ(Count("MS160"), 2);
 }
@@ -173,8 +173,8 @@ TEST_P(ServerTypeTest, AnUnknownTypeEndsTheAccountAsFailed) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   std::vector<LogLine> lines;
-  if (GetParam().startLines) lines = {{"", kBlack}, {"Check account Odd", kBlue}};
-  lines.push_back({"Completed", kBlue});
+  if (GetParam().startLines) lines = {{"", kPlain}, {"Check account Odd", kHeading}};
+  lines.push_back({"Completed", kHeading});
   EXPECT_EQ(host.Log, lines);
   EXPECT_EQ(outcome.Fatal, !GetParam().startLines);
 }
@@ -192,18 +192,18 @@ INSTANTIATE_TEST_SUITE_P(Types, ServerTypeTest,
 TEST_F(CheckTest, ConnectCountAndEmptyMailboxEndWithoutSummary) {
   box.ConnectFails = true;
   EXPECT_FALSE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"Connection refused", kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"Connection refused", kFailure}}));
 
   box.ConnectFails = false;
   box.CountFails = true;
   EXPECT_FALSE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"-ERR mailbox locked", kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"-ERR mailbox locked", kFailure}}));
 
   box.CountFails = false;
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_FALSE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"0 Message(s)", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"0 Message(s)", kCount}}));
   EXPECT_EQ(host.ProgressMax, -1);
 }
 
@@ -211,10 +211,10 @@ TEST_F(CheckTest, AFailedDeletionStoresNothingAndTheMessageStaysExamined) {
   box.Messages = {Mail("Seller <deals@spam.example>", "Offer", "<1@spam.example>")};
   box.Deleting = FakeMailbox::DeleteMode::Fail;
   EXPECT_TRUE(Check().Succeeded);
-  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"1 Message deleting failed", kRed},
-                                {"0 spam, 0 skipped, 0 failed.", kMaroon}}));
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"1 Message deleting failed", kFailure},
+                                {"0 spam, 0 skipped, 0 failed.", kCount}}));
   EXPECT_TRUE(host.Stored.empty());
   EXPECT_TRUE(qnf::test::FolderEntries(store.MessageFolder()).empty());
   EXPECT_EQ(Count("MS150"), 0);
@@ -230,9 +230,9 @@ TEST_F(CheckTest, ADeletionThatBreaksOffEndsTheAccountAndKeepsTheMessage) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
-                                {"Message (1) deleting failed.[-ERR no such message]", kRed}}));
+  EXPECT_EQ(host.Log, Expected({{"2 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
+                                {"Message (1) deleting failed.[-ERR no such message]", kFailure}}));
   ASSERT_EQ(host.Stored.size(), 1u);
   EXPECT_EQ(host.Stored[0].Subject, "Offer");
   EXPECT_EQ(qnf::test::FolderEntries(store.MessageFolder()),
@@ -249,10 +249,10 @@ TEST_F(CheckTest, AStoreThatCannotBeWrittenDeletesNothing) {
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
   ASSERT_EQ(host.Log.size(), 6u);
-  EXPECT_EQ(host.Log[4].Colour, kRed);
+  EXPECT_EQ(host.Log[4].Kind, kFailure);
   EXPECT_EQ(host.Log[4].Text.rfind("Message (1) storing failed.[Cannot write the message file ", 0), 0u)
       << host.Log[4].Text;
-  EXPECT_EQ(host.Log[5], (LogLine{"Completed", kBlue}));
+  EXPECT_EQ(host.Log[5], (LogLine{"Completed", kHeading}));
   EXPECT_TRUE(box.Deleted.empty());
   EXPECT_EQ(Count("MS150"), 0);
 }
@@ -267,11 +267,11 @@ TEST_F(CheckTest, ASeenTableThatFailsEndsTheAccount) {
   const auto outcome = Check();
   EXPECT_FALSE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Fatal);
-  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kMaroon},
-                                {"Analyzing messages...", kBlack},
+  EXPECT_EQ(host.Log, Expected({{"1 Message(s)", kCount},
+                                {"Analyzing messages...", kPlain},
                                 {"Message (1) looking up its Message-Id failed.[Table MS160: does "
                                  "not exist]",
-                                 kRed}}));
+                                 kFailure}}));
   EXPECT_FALSE(store.DbTable().Active());
   EXPECT_EQ(store.DbTable().TableName(), "MS150");
 }
@@ -309,7 +309,7 @@ TEST_P(StopTest, AStopWhileWaitingForTheServerEndsTheLoopWithTheSummary) {
   const auto outcome = CheckStoppedAtTheBlock();
   EXPECT_TRUE(outcome.Succeeded);
   EXPECT_TRUE(outcome.Stopped);
-  std::vector<LogLine> lines = {{"3 Message(s)", kMaroon}, {"Analyzing messages...", kBlack}};
+  std::vector<LogLine> lines = {{"3 Message(s)", kCount}, {"Analyzing messages...", kPlain}};
   lines.insert(lines.end(), GetParam().Lines.begin(), GetParam().Lines.end());
   EXPECT_EQ(host.Log, Expected(lines));
   EXPECT_EQ(box.Deleted, GetParam().Deleted);
@@ -324,14 +324,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StopTest,
     ::testing::Values(StopCase{"AfterASpam",
                                {},
-                               {{"The check was stopped at message (2).", kBlack},
-                                {"1 spam, 0 skipped, 0 failed.", kMaroon}},
+                               {{"The check was stopped at message (2).", kPlain},
+                                {"1 spam, 0 skipped, 0 failed.", kCount}},
                                {1}},
                       StopCase{"AfterARealFailure",
                                {1},
-                               {{"Message (1) getting header failed.[header refused]", kRed},
-                                {"The check was stopped at message (2).", kBlack},
-                                {"0 spam, 0 skipped, 1 failed.", kMaroon}},
+                               {{"Message (1) getting header failed.[header refused]", kFailure},
+                                {"The check was stopped at message (2).", kPlain},
+                                {"0 spam, 0 skipped, 1 failed.", kCount}},
                                {}}),
     [](const auto &info) { return std::string(info.param.Name); });
 
@@ -350,7 +350,7 @@ TEST_F(CheckTest, NothingShownIsLeftQueuedOnceTheThreadHasFinished) {
   thread.WaitFor();
   EXPECT_EQ(loop.ProcessPending(), 0u);
   ASSERT_FALSE(host.Log.empty());
-  EXPECT_EQ(host.Log.back(), (LogLine{"1 spam, 0 skipped, 0 failed.", kMaroon}));
+  EXPECT_EQ(host.Log.back(), (LogLine{"1 spam, 0 skipped, 0 failed.", kCount}));
   EXPECT_EQ(host.ProgressPosition, 2);
   EXPECT_EQ(host.Steps.back(), "Analyze message 2");
 }

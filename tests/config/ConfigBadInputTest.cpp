@@ -82,8 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NotScrambled", kTwoAccounts, ConfigLoadState::SetAside, "QNF_CONFIGURATION"},
         BadFile{"NoConfigurationElement", Scrambled("<OTHER/>\n"), ConfigLoadState::SetAside,
                 "QNF_CONFIGURATION"},
+        // Read past: the element after the error is kept.
         BadFile{"DoesNotParseBeforeTheElement", Scrambled("<>\n<QNF_CONFIGURATION/>\n"),
-                ConfigLoadState::SetAside, "error 3 at line 1, column 3"},
+                ConfigLoadState::Recovered, "error 3 at line 1, column 3"},
         // What was read before the error is kept.
         BadFile{"DoesNotParse", Scrambled("<QNF_CONFIGURATION>>\n"), ConfigLoadState::Recovered,
                 "error 7 at line 1, column 21"},

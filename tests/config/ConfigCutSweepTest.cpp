@@ -13,38 +13,9 @@ using namespace qnf;
 
 namespace {
 
-EmailAccount Account(const std::string &description, int type) {
-  EmailAccount account;
-  account.Description = description;
-  account.Address = description + "@example.org";
-  account.ServerType = type;
-  account.IncomingServer = "mail.example.org";
-  account.AccountName = "user-" + description;
-  account.Password = "secret of " + description;
-  account.ServerPort = type == 1 ? "143" : "110";
-  account.HasMapiProfile = type == 3;
-  account.MapiProfile = type == 3 ? "Outlook" : "";
-  return account;
-}
-
-bool SameAccount(const EmailAccount &a, const EmailAccount &b) {
-  return a.Description == b.Description && a.Address == b.Address && a.ServerType == b.ServerType &&
-         a.IncomingServer == b.IncomingServer && a.AccountName == b.AccountName &&
-         a.Password == b.Password && a.ServerPort == b.ServerPort &&
-         a.HasMapiProfile == b.HasMapiProfile && a.MapiProfile == b.MapiProfile;
-}
-
-std::vector<std::string> Descriptions(const Configuration &config) {
-  std::vector<std::string> out;
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(config.ConfigRoot, &cursor))
-    if (std::string(child->lpszName) == "EMAIL_ACCOUNT") out.push_back(GetAttributeText(child, "DESCRIPTION"));
-  return out;
-}
-
 TEST(CutSweep, EveryCutKeepsTheWholeAccountsAndTheFile) {
   TempFolder settings;
-  const std::vector<EmailAccount> accounts = {Account("Home", 0), Account("Work", 1), Account("Office", 3)};
+  const std::vector<EmailAccount> accounts = {FullAccount("Home", 0), FullAccount("Work", 1), FullAccount("Office", 3)};
   std::string file;
   {
     TempFolder data;
@@ -90,8 +61,7 @@ TEST(CutSweep, EveryCutKeepsTheWholeAccountsAndTheFile) {
       EXPECT_TRUE(SameAccount(ReadEmailAccount(FindEmailAccount(config, expected[i])), accounts[i]))
           << expected[i];
 
-    const std::vector<std::string> setAside =
-        EntriesBeginningWith(folders.data.Path(), std::string(kConfigFileName) + ".unreadable-");
+    const std::vector<std::string> setAside = SetAsideFiles(folders.data.Path());
     if (cut >= documentEnd) {
       EXPECT_EQ(status.State, ConfigLoadState::Loaded);
       EXPECT_EQ(ReadWholeFile(folders.File()), kept);

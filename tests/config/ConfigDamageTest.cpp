@@ -14,33 +14,11 @@ using namespace qnf;
 
 namespace {
 
-struct Loaded {
-  ConfigLoadStatus status;
-  std::unique_ptr<Configuration> config;
-};
+using Loaded = LoadedConfig;
 
-Loaded Load(const ConfigFolders &folders) {
-  Loaded loaded;
-  loaded.config = std::make_unique<Configuration>(folders.data.Path(), folders.settings.Path());
-  loaded.status = LoadConfiguration(*loaded.config);
-  return loaded;
-}
+Loaded Load(const ConfigFolders &folders) { return LoadFrom(folders.data.Path(), folders.settings.Path()); }
 
-std::vector<std::string> SetAsideFiles(const ConfigFolders &folders) {
-  return EntriesBeginningWith(folders.data.Path(), std::string(kConfigFileName) + ".unreadable-");
-}
-
-// The descriptions of the accounts, in order.
-std::string Accounts(const Configuration &config) {
-  std::string out;
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(config.ConfigRoot, &cursor)) {
-    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
-    if (!out.empty()) out += ' ';
-    out += GetAttributeText(child, "DESCRIPTION");
-  }
-  return out;
-}
+std::vector<std::string> SetAsideFiles(const ConfigFolders &folders) { return ::SetAsideFiles(folders.data.Path()); }
 
 struct DamageCase {
   const char *name;
@@ -70,12 +48,16 @@ const DamageCase kDamageCases[] = {
     // which unscrambles to one.
     {"ZeroByteAfterAWholePrefix",
      WithByte("<QNF_CONFIGURATION VENDOR=\"V\"/>", '\0', "<EMAIL_ACCOUNT DESCRIPTION=\"B\"/>"),
-     ConfigLoadState::Recovered, "byte 32 of 64 ends its text early", ""},
+     ConfigLoadState::Recovered, "it holds what cannot be written back", "B"},
     {"ScrambleByteAfterAWholePrefix",
      WithByte("<QNF_CONFIGURATION VENDOR=\"V\"/>", static_cast<char>(kScrambleByte), "x"),
-     ConfigLoadState::Recovered, "byte 32 of 33 ends its text early", ""},
+     ConfigLoadState::Recovered, "it holds a byte that reads as zero at line 1, column 32", ""},
+    {"ScrambleByteBeforeAnAccount",
+     WithByte("<QNF_CONFIGURATION VENDOR=\"V\">", static_cast<char>(kScrambleByte),
+              "<EMAIL_ACCOUNT DESCRIPTION=\"B\"/></QNF_CONFIGURATION>"),
+     ConfigLoadState::Recovered, "reads as zero", "B"},
     {"ZeroByteInsideTheElement", WithByte(kHead, '\0', "</QNF_CONFIGURATION>\n"),
-     ConfigLoadState::Recovered, "ends its text early", "A"},
+     ConfigLoadState::Recovered, "it holds what cannot be written back", "A"},
     // Cut in the last values or in the final end tag: the whole accounts stay.
     {"CutInTheEndTag", Scrambled(std::string(kHead) + "</QNF_CONF"), ConfigLoadState::Recovered,
      "error 4", "A"},
@@ -101,10 +83,11 @@ const DamageCase kDamageCases[] = {
      Scrambled("<QNF_CONFIGURATION\x01 VENDOR=\"V\">\n\t<EMAIL_ACCOUNT DESCRIPTION=\"A\" ADDRESS=a\"b/>\n"
                "</QNF_CONFIGURATION\x01>\n"),
      ConfigLoadState::Recovered, "it holds what cannot be written back", "A"},
-    // Spoilt in the middle: what came before is kept.
+    // Spoilt in the middle: the spoilt element goes, what comes before and
+    // after it stays.
     {"SpoiltTag", Scrambled(std::string(kHead) + "\t<EMAIL_ACCOUNT DESCRIPTION==\"B\"/>\n"
                                                  "\t<EMAIL_ACCOUNT DESCRIPTION=\"C\"/>\n</QNF_CONFIGURATION>\n"),
-     ConfigLoadState::Recovered, "error 7 at line 3", "A"},
+     ConfigLoadState::Recovered, "error 7 at line 3", "A C"},
 };
 
 class DamagedFile : public testing::TestWithParam<DamageCase> {};
@@ -118,7 +101,7 @@ TEST_P(DamagedFile, KeepsWhatWasWholeAndIsSetAsideOnce) {
   EXPECT_NE(first.status.Reason.find(c.reason), std::string::npos) << first.status.Reason;
   EXPECT_TRUE(first.status.Saved) << first.status.SaveError;
   ASSERT_NE(first.config->ConfigRoot, nullptr);
-  EXPECT_EQ(Accounts(*first.config), c.accounts);
+  EXPECT_EQ(AccountList(*first.config), c.accounts);
 
   if (c.state == ConfigLoadState::Loaded) {
     EXPECT_EQ(first.status.Message(), "");
@@ -136,7 +119,7 @@ TEST_P(DamagedFile, KeepsWhatWasWholeAndIsSetAsideOnce) {
   Loaded second = Load(folders);
   EXPECT_EQ(second.status.State, ConfigLoadState::Loaded) << second.status.Message();
   EXPECT_EQ(second.status.Message(), "");
-  EXPECT_EQ(Accounts(*second.config), c.accounts);
+  EXPECT_EQ(AccountList(*second.config), c.accounts);
   EXPECT_EQ(ReadWholeFile(folders.File()), saved);
   EXPECT_EQ(SetAsideFiles(folders).size(), c.state == ConfigLoadState::Loaded ? 0u : 1u);
 }
@@ -189,7 +172,7 @@ TEST(DamagedFile, FailedSaveLeavesTheDamagedFileInPlace) {
   EXPECT_EQ(again.status.State, ConfigLoadState::Recovered);
   EXPECT_TRUE(again.status.Saved) << again.status.SaveError;
   EXPECT_EQ(again.status.SetAsidePath, first.status.SetAsidePath);
-  EXPECT_EQ(Accounts(*again.config), "A");
+  EXPECT_EQ(AccountList(*again.config), "A");
   EXPECT_EQ(SetAsideFiles(folders).size(), 1u);
 }
 
@@ -213,7 +196,7 @@ TEST(DamagedFile, FileThatCannotBeCopiedStaysAndWhatWasReadIsKept) {
   EXPECT_TRUE(loaded.status.Kept);
   EXPECT_NE(loaded.status.Reason.find("cannot write"), std::string::npos) << loaded.status.Reason;
   EXPECT_NE(loaded.status.Message().find("What could be read was kept"), std::string::npos);
-  EXPECT_EQ(Accounts(*loaded.config), "A");
+  EXPECT_EQ(AccountList(*loaded.config), "A");
   EXPECT_EQ(ReadWholeFile(folders.File()), cut);
   EXPECT_EQ(SetAsideFiles(folders), std::vector<std::string>{});
 }
@@ -243,6 +226,11 @@ const EditedCase kEditedCases[] = {
      "The value of ADDRESS of EMAIL_ACCOUNT \"A\" is not quoted and would not read back", "ADDRESS"},
     {"NameEndingInSlash", "DESCRIPTION=\"A\" X/ ",
      "The attribute name \"X/\" of EMAIL_ACCOUNT \"A\" would not read back", "X/"},
+    // Read past damage, it would begin a start tag taking in what follows.
+    {"ValueEndingLikeAStartTag", "DESCRIPTION=\"A\" ADDRESS=\"<x y= \"",
+     "The value of ADDRESS of EMAIL_ACCOUNT \"A\" would not read back", "ADDRESS"},
+    {"OpenerBetweenApostrophes", "DESCRIPTION=\"A\" ADDRESS='<x>'",
+     "The value of ADDRESS of EMAIL_ACCOUNT \"A\" would not read back", "ADDRESS"},
 };
 
 class EditedValue : public testing::TestWithParam<EditedCase> {};
@@ -294,7 +282,7 @@ TEST(EditedValue, TextsBetweenTheAccountsGoSoEditingStillSaves) {
   EXPECT_TRUE(SaveConfiguration(*loaded.config));
   EXPECT_TRUE(ClearEmailAccount(*loaded.config, "B"));
   EXPECT_TRUE(SaveConfiguration(*loaded.config));
-  EXPECT_EQ(Accounts(*Load(folders).config), "A2");
+  EXPECT_EQ(AccountList(*Load(folders).config), "A2");
 }
 
 TEST(EditedValue, PlainPasswordOfAnyBytesIsKept) {

@@ -56,6 +56,13 @@ const RefusedPiece kRefusedPieces[] = {
      "the value of V of EMAIL_ACCOUNT \"A\"/X holds a control character"},
     {"TextWithWhiteSpaceAtItsEnd", [](TalqElement *account) { TalqAppendText(account, "t ", nGrowBy); },
      "a text in EMAIL_ACCOUNT \"A\" would not read back"},
+    // Read past damage (the loader does), each would begin a start tag
+    // that takes in what follows it.
+    {"ValueEndingLikeAStartTag",
+     [](TalqElement *account) { TalqAppendAttribute(account, "ADDRESS", "\"<x y=\"", nGrowBy); },
+     "the value of ADDRESS of EMAIL_ACCOUNT \"A\" would not read back"},
+    {"TextHoldingAnOpener", [](TalqElement *account) { TalqAppendText(account, "\"a <b\"", nGrowBy); },
+     "a text in EMAIL_ACCOUNT \"A\" would not read back"},
     {"SectionHoldingItsClosingDelimiter",
      [](TalqElement *account) { TalqAppendVerbatim(account, "a-->b", &TalqDelimiterTable()[3], nGrowBy); },
      "a verbatim section in EMAIL_ACCOUNT \"A\" holds its own closing delimiter"},

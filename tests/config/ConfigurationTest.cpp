@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "ConfigTestSupport.h"
 #include "config/Configuration.h"
@@ -155,13 +156,15 @@ TEST_F(ConfigFile, PlainPasswordOfAnOlderFileIsReadAndProtectedAtTheNextSave) {
   EXPECT_EQ(GetAttributeText(FindEmailAccount(again, "Old"), "PASSWORD"), "plain-pw");
 }
 
-TEST_F(ConfigFile, PasswordThatCannotBeDecryptedReadsAsEmptyWithANotice) {
+// (Config/SealedPassword covers what saves and checks do with such values.)
+TEST_F(ConfigFile, PasswordThatCannotBeDecryptedIsKeptAsItStoodWithANotice) {
   {
     Configuration config;
     Load(config);
     PutEmailAccount(config, Account("Home", "secret"));
     ASSERT_TRUE(SaveConfiguration(config));
   }
+  const std::string file = ReadWholeFile(folders_.File());
   // Another key, as when the file comes from another user or machine.
   ASSERT_EQ(std::remove(folders_.settings.File(PasswordVault::kKeyFileName).c_str()), 0);
   {
@@ -172,27 +175,38 @@ TEST_F(ConfigFile, PasswordThatCannotBeDecryptedReadsAsEmptyWithANotice) {
   Configuration config;
   Load(config);
   EXPECT_EQ(status_.State, ConfigLoadState::Loaded);
-  EXPECT_EQ(GetAttributeText(FindEmailAccount(config, "Home"), "PASSWORD"), "");
+  EXPECT_EQ(ReadWholeFile(folders_.File()), file);
+  const std::string kept = GetAttributeText(FindEmailAccount(config, "Home"), "PASSWORD");
+  EXPECT_EQ(kept.rfind(PasswordVault::kPrefix, 0), 0u) << kept;
+  EXPECT_NE(Scrambled(file).find("PASSWORD=\"" + kept + "\""), std::string::npos);
+  EXPECT_EQ(config.SealedPasswords, std::set<std::string>{kept});
   ASSERT_EQ(status_.Notices.size(), 1u);
   EXPECT_NE(status_.Notices[0].find("EMAIL_ACCOUNT \"Home\""), std::string::npos);
   EXPECT_NE(status_.Message().find("could not be decrypted"), std::string::npos);
+  EXPECT_NE(status_.Message().find("must be entered again"), std::string::npos);
 }
 
-TEST_F(ConfigFile, DamagedProtectedValuesAndAMissingKeyReadAsEmpty) {
+TEST_F(ConfigFile, DamagedProtectedValuesAndAMissingKeyAreKeptAsTheyStood) {
+  const std::string values[] = {"QP1:", "QP1:!!not-base64!!",
+                                "QP1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"};
   WriteWholeFile(folders_.File(),
                  Scrambled("<QNF_CONFIGURATION VENDOR=\"V\">\n"
-                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"A\" PASSWORD=\"QP1:\"/>\n"
-                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"B\" PASSWORD=\"QP1:!!not-base64!!\"/>\n"
-                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"C\" PASSWORD=\"QP1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-                           "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"/>\n"
+                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"A\" PASSWORD=\"" + values[0] + "\"/>\n"
+                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"B\" PASSWORD=\"" + values[1] + "\"/>\n"
+                           "\t<EMAIL_ACCOUNT DESCRIPTION=\"C\" PASSWORD=\"" + values[2] + "\"/>\n"
                            "</QNF_CONFIGURATION>\n"));
+  const std::string file = ReadWholeFile(folders_.File());
   Configuration config;
   Load(config);
   EXPECT_EQ(status_.State, ConfigLoadState::Loaded);
-  for (const char *description : {"A", "B", "C"})
-    EXPECT_EQ(GetAttributeText(FindEmailAccount(config, description), "PASSWORD"), "") << description;
+  const char *descriptions[] = {"A", "B", "C"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(GetAttributeText(FindEmailAccount(config, descriptions[i]), "PASSWORD"), values[i]) << i;
   EXPECT_EQ(status_.Notices.size(), 3u);
-  // Reading never makes a key.
+  // Saved again, they stand as they stood; and neither reading nor a save
+  // with nothing new to protect makes a key.
+  ASSERT_TRUE(SaveConfiguration(config));
+  EXPECT_EQ(ReadWholeFile(folders_.File()), file);
   EXPECT_EQ(ModeOf(folders_.settings.File(PasswordVault::kKeyFileName)), 0u);
 }
 

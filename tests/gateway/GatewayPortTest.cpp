@@ -129,10 +129,10 @@ TEST(GatewayPort, AHotmailCheckLogsInToTheGatewayItStarted) {
 
   ASSERT_TRUE(outcome.Notified);
   EXPECT_FALSE(outcome.Succeeded);  // an empty mailbox gives no summary
-  const std::vector<test::LogLine> expected = {{"", kLogBlack},
-                                               {"Check account Hotmail", kLogBlue},
-                                               {"0 Message(s)", kLogMaroon},
-                                               {"Completed", kLogBlue}};
+  const std::vector<test::LogLine> expected = {{"", LogKind::Plain},
+                                               {"Check account Hotmail", LogKind::Heading},
+                                               {"0 Message(s)", LogKind::Count},
+                                               {"Completed", LogKind::Heading}};
   EXPECT_EQ(host.Log, expected);
   EXPECT_TRUE(HasLine(RecordLines(record), "listening"));
   // FinishCheck stopped the gateway (before closing the session it was

@@ -234,6 +234,29 @@ class ResendTest : public QObject {
     QVERIFY(server.WaitFinished(std::chrono::seconds(20)));  // the client closed its end
   }
 
+  void dialogDestroyedDuringASendStopsAndFreesItsThread() {
+    // The server greets and then never answers EHLO.
+    ScriptedServer server({"S: 220 stalling", "C: *", "STALL"});
+    std::string error;
+    QVERIFY2(server.Start(&error), error.c_str());
+    Resending resending(std::to_string(server.Port()));
+    qnf::MailMessage message;
+    message.LoadMessage(kCopied);
+    Boxes boxes;
+    // Torn down while the send waits on the server (the program going
+    // away): the thread is stopped and freed with the dialog, and no
+    // failure box comes.
+    auto *dialog = new TfrmSendMessage(resending.main->Dispatcher(), resending.main.get());
+    dialog->MailMessage = &message;
+    dialog->SmtpSettings = TalqFindPath(resending.main->Config().ConfigRoot, "OPTIONS/SMTP_SERVER");
+    dialog->show();
+    QTRY_VERIFY(!server.ReceivedLines().empty());  // inside EHLO
+    QVERIFY(dialog->WorkerAlive());
+    delete dialog;
+    QVERIFY(boxes.Texts().isEmpty());
+    QVERIFY(server.WaitFinished(std::chrono::seconds(20)));  // the client closed its end
+  }
+
   void dialogWithoutAServerFailsAndCloses() {
     // Driven directly: no SMTP element at all, no message.
     UiTestFolders folders;

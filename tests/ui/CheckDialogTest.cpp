@@ -392,6 +392,34 @@ class CheckDialogTest : public QObject {
     QCOMPARE(texts.count("The check was stopped."), 1);
   }
 
+  // Torn down while its worker waits on a mailbox (the program going away
+  // under a check), the dialog stops the worker, lets it finish its account
+  // and frees it before the dialog itself is gone.
+  void dialogDestroyedUnderARunningCheckStopsAndFreesItsWorker() {
+    UiTestFolders folders;
+    FakeMailbox stalling;
+    stalling.StallOnCount = true;
+    boxes_ = {{"first", &stalling}};
+    TfrmMain main(folders.Folders());
+    AddAccount(main, "first");
+    main.show();
+    main.RefreshFromConfiguration();
+
+    auto *dialog = new TfrmMessage(main, &main);
+    dialog->AccountToCheck = "first";
+    dialog->show();
+    QTRY_VERIFY(stalling.Stalling);
+    QVERIFY(dialog->WorkerAlive());
+    delete dialog;
+
+    QVERIFY(stalling.GoodbyeSent);
+    QCOMPARE(rowsAtRelease_.size(), 1);  // the thread was freed with the dialog
+    QStringList texts;
+    for (const LogLine &line : LogLines(main)) texts << Untimed(line.text);
+    QCOMPARE(texts.last(), QString("Completed"));
+    QVERIFY(asked_.isEmpty());
+  }
+
   void checkAllWithoutRowsClosesAtOnce() {
     UiTestFolders folders;
     TfrmMain main(folders.Folders());

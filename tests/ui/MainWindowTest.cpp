@@ -398,6 +398,28 @@ class MainWindowTest : public QObject {
              std::string("100"));
   }
 
+  void passwordThatCannotBeDecryptedIsNoticedAtStartUp() {
+    UiTestFolders folders;
+    {
+      // Saved under a key that is then gone, as on a new machine.
+      qnf::Configuration config(folders.Data().toStdString(), folders.Settings().toStdString());
+      qnf::LoadConfiguration(config);
+      qnf::EmailAccount home = Account("Home");
+      home.Password = "secret";
+      qnf::PutEmailAccount(config, home);
+      QVERIFY(qnf::SaveConfiguration(config));
+      QVERIFY(QFile::remove(folders.Settings() + "/key"));
+    }
+    Boxes boxes;
+    TfrmMain main(folders.Folders());
+    main.show();
+    QTRY_COMPARE(boxes.Seen.size(), 1);
+    QCOMPARE(boxes.Seen[0].first, Prompter::Kind::Info);
+    const QString &text = boxes.Seen[0].second;
+    QVERIFY2(text.startsWith("The password of EMAIL_ACCOUNT \"Home\" could not be decrypted"), qPrintable(text));
+    QVERIFY2(text.contains("must be entered again"), qPrintable(text));
+  }
+
   void failedSaveIsShown() {
     UiTestFolders folders;
     Boxes boxes;
@@ -561,10 +583,10 @@ class MainWindowTest : public QObject {
   void logLinesTakeTheirColours() {
     UiTestFolders folders;
     TfrmMain main(folders.Folders());
-    main.AppendLog("", qnf::kLogBlack);
-    main.AppendLog("[10:00:00] Check account one", qnf::kLogBlue);
-    main.AppendLog("[10:00:01] connection refused", qnf::kLogRed);
-    main.AppendLog("[10:00:02] 3 Message(s)", qnf::kLogMaroon);
+    main.AppendLog("", qnf::LogKind::Plain);
+    main.AppendLog("[10:00:00] Check account one", qnf::LogKind::Heading);
+    main.AppendLog("[10:00:01] connection refused", qnf::LogKind::Failure);
+    main.AppendLog("[10:00:02] 3 Message(s)", qnf::LogKind::Count);
     QTextEdit *memo = main.findChild<QTextEdit *>("memoLogs");
     QTextDocument *doc = memo->document();
     QCOMPARE(doc->blockCount(), 4);

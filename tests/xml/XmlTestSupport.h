@@ -19,6 +19,8 @@ TalqDocument Parse(const std::string &text, TalqResults *pResults = nullptr);
 class TempFolder {
  public:
   TempFolder();
+  // The same under base.
+  explicit TempFolder(const std::string &base);
   ~TempFolder();
   TempFolder(const TempFolder &) = delete;
   TempFolder &operator=(const TempFolder &) = delete;
@@ -28,6 +30,11 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// A folder on a memory file system (/dev/shm) when there is one, else the
+// system's temporary folder: for tests that save thousands of files, which
+// on a disk would wait for every sync.
+std::string MemoryFolderBase();
 
 std::string ReadWholeFile(const std::string &path);
 void WriteWholeFile(const std::string &path, const std::string &content);

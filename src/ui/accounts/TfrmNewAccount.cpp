@@ -42,6 +42,20 @@ QLabel *Caption(const QString &text, QWidget *buddy, QWidget *parent) {
   return label;
 }
 
+// A page that asks for one text: what it is for, the field under its
+// caption, and an example. Returns the field, named `name`.
+QLineEdit *TextFieldPage(QWidget *page, const char *name, const QString &intro, const QString &caption,
+                         const QString &example) {
+  auto *edit = Named(new QLineEdit(page), name);
+  auto *layout = new QVBoxLayout(page);
+  layout->addWidget(Text(intro, page));
+  layout->addWidget(Caption(caption, edit, page));
+  layout->addWidget(edit);
+  layout->addWidget(Text(example, page));
+  layout->addStretch(1);
+  return edit;
+}
+
 // A whole number greater than 0 written in decimal digits alone; any
 // length, as no upper bound applies.
 bool IsPositiveNumber(const std::string &text) {
@@ -75,8 +89,13 @@ void TfrmNewAccount::BuildForm() {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setModal(true);
+  BuildHeader();
+  BuildPages();
+  QLayout *buttons = BuildButtons();
+  LayOutForm(buttons);
+}
 
-  // ---- header band
+void TfrmNewAccount::BuildHeader() {
   pnlHeader = Named(new QFrame(this), "pnlHeader");
   pnlHeader->setAutoFillBackground(true);
   {
@@ -96,8 +115,9 @@ void TfrmNewAccount::BuildForm() {
   header->addWidget(lblTitle);
   header->addStretch(1);
   header->addWidget(imgHeader);
+}
 
-  // ---- pages
+void TfrmNewAccount::BuildPages() {
   pgcMain = Named(new QStackedWidget(this), "pgcMain");
   TabSheet1 = Named(new QWidget, "TabSheet1");
   TabSheet2 = Named(new QWidget, "TabSheet2");
@@ -105,99 +125,17 @@ void TfrmNewAccount::BuildForm() {
   TabSheet4 = Named(new QWidget, "TabSheet4");
   TabSheet5 = Named(new QWidget, "TabSheet5");
 
-  {
-    edtDescription = Named(new QLineEdit(TabSheet1), "edtDescription");
-    auto *layout = new QVBoxLayout(TabSheet1);
-    layout->addWidget(Text(QStringLiteral("Please enter description for this account,it will appear in accounts list."),
-                           TabSheet1));
-    layout->addWidget(Caption(QStringLiteral("&Description:"), edtDescription, TabSheet1));
-    layout->addWidget(edtDescription);
-    layout->addWidget(Text(QStringLiteral("For Example: My email box on hotmail"), TabSheet1));
-    layout->addStretch(1);
-  }
-  {
-    edtEmailAddress = Named(new QLineEdit(TabSheet2), "edtEmailAddress");
-    auto *layout = new QVBoxLayout(TabSheet2);
-    layout->addWidget(Text(QStringLiteral("Your email address is the address other people use to send e-mail message to you."),
-                           TabSheet2));
-    layout->addWidget(Caption(QStringLiteral("&E-mail address:"), edtEmailAddress, TabSheet2));
-    layout->addWidget(edtEmailAddress);
-    layout->addWidget(Text(QStringLiteral("For example: someone@example.com"), TabSheet2));
-    layout->addStretch(1);
-  }
-  {
-    cbxServerType = Named(new QComboBox(TabSheet3), "cbxServerType");
-    cbxServerType->setEditable(false);
-    cbxServerType->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP"), QStringLiteral("Hotmail/MSN"),
-                             QStringLiteral("MAPI (e.g. MS Exchange Server)")});
-    cbxServerType->setCurrentIndex(Pop3);
-    connect(cbxServerType, &QComboBox::activated, this, &TfrmNewAccount::cbxServerTypeChange);
-
-    pnlServerInfo = Named(new QWidget(TabSheet3), "pnlServerInfo");
-    edtIncomingServer = Named(new QLineEdit(pnlServerInfo), "edtIncomingServer");
-    edtServerPort = Named(new QLineEdit(QStringLiteral("110"), pnlServerInfo), "edtServerPort");
-    auto *server = new QVBoxLayout(pnlServerInfo);
-    server->setContentsMargins(0, 0, 0, 0);
-    server->addWidget(Caption(QStringLiteral("&Incoming mail (POP3,IMAP) server:"), edtIncomingServer, pnlServerInfo));
-    server->addWidget(edtIncomingServer);
-    server->addWidget(Caption(QStringLiteral("&Port number:"), edtServerPort, pnlServerInfo));
-    server->addWidget(edtServerPort);
-    server->addStretch(1);
-
-    pnlMAPIInfo = Named(new QWidget(TabSheet3), "pnlMAPIInfo");
-    cbxProfileName = Named(new QComboBox(pnlMAPIInfo), "cbxProfileName");
-    cbxProfileName->setEditable(false);
-    auto *mapi = new QVBoxLayout(pnlMAPIInfo);
-    mapi->setContentsMargins(0, 0, 0, 0);
-    mapi->addWidget(Caption(QStringLiteral("Profile:"), cbxProfileName, pnlMAPIInfo));
-    mapi->addWidget(cbxProfileName);
-    mapi->addStretch(1);
-    pnlMAPIInfo->hide();
-
-    auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(Caption(QStringLiteral("My incoming mail &server is a "), cbxServerType, TabSheet3));
-    typeRow->addWidget(cbxServerType);
-    typeRow->addWidget(new QLabel(QStringLiteral("Server."), TabSheet3));
-    typeRow->addStretch(1);
-    // The two panels share one place; at most one of them is visible. The
-    // place keeps its size with both hidden (Hotmail/MSN), so the
-    // server-type row above it never moves under the pointer that chose.
-    for (QWidget *panel : {pnlServerInfo, pnlMAPIInfo}) {
-      QSizePolicy policy = panel->sizePolicy();
-      policy.setRetainSizeWhenHidden(true);
-      panel->setSizePolicy(policy);
-    }
-    auto *panels = new QGridLayout;
-    panels->addWidget(pnlServerInfo, 0, 0);
-    panels->addWidget(pnlMAPIInfo, 0, 0);
-    auto *layout = new QVBoxLayout(TabSheet3);
-    layout->addLayout(typeRow);
-    layout->addLayout(panels, 1);
-  }
-  {
-    lblAccount = new QLabel(QStringLiteral("&Account name:"), TabSheet4);
-    lblAccount->setObjectName(QStringLiteral("lblAccount"));
-    edtAccount = Named(new QLineEdit(TabSheet4), "edtAccount");
-    lblAccount->setBuddy(edtAccount);
-    edtPassword = Named(new QLineEdit(TabSheet4), "edtPassword");
-    edtPassword->setEchoMode(QLineEdit::Password);
-    auto *layout = new QVBoxLayout(TabSheet4);
-    layout->addWidget(Text(QStringLiteral("Type the account name and password your internet service provider has given you."),
-                           TabSheet4));
-    layout->addWidget(lblAccount);
-    layout->addWidget(edtAccount);
-    layout->addWidget(Caption(QStringLiteral("&Password:"), edtPassword, TabSheet4));
-    layout->addWidget(edtPassword);
-    layout->addStretch(1);
-  }
-  {
-    auto *layout = new QVBoxLayout(TabSheet5);
-    layout->addWidget(Text(QStringLiteral("You have successfully entered all of the information required to setup your account.\n"
-                                          "\n"
-                                          "To save these settings, click Finish."),
-                           TabSheet5));
-    layout->addStretch(1);
-  }
+  edtDescription = TextFieldPage(
+      TabSheet1, "edtDescription",
+      QStringLiteral("Please enter description for this account,it will appear in accounts list."),
+      QStringLiteral("&Description:"), QStringLiteral("For Example: My email box on hotmail"));
+  edtEmailAddress = TextFieldPage(
+      TabSheet2, "edtEmailAddress",
+      QStringLiteral("Your email address is the address other people use to send e-mail message to you."),
+      QStringLiteral("&E-mail address:"), QStringLiteral("For example: someone@example.com"));
+  BuildServerPage();
+  BuildLogonPage();
+  BuildFinishPage();
   for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5}) pgcMain->addWidget(page);
   // At least the size the pages were drawn for; wider or taller when a
   // font or the server-type list needs more, so no text is cut.
@@ -207,8 +145,95 @@ void TfrmNewAccount::BuildForm() {
   // Enter in an edit field acts as Next, and only as Next.
   for (QLineEdit *edit : {edtDescription, edtEmailAddress, edtIncomingServer, edtServerPort, edtAccount, edtPassword})
     edit->installEventFilter(this);
+}
 
-  // ---- buttons; btnFinish stands in btnNext's place, one of them shown.
+void TfrmNewAccount::BuildServerPage() {
+  cbxServerType = Named(new QComboBox(TabSheet3), "cbxServerType");
+  cbxServerType->setEditable(false);
+  cbxServerType->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP"), QStringLiteral("Hotmail/MSN"),
+                           QStringLiteral("MAPI (e.g. MS Exchange Server)")});
+  cbxServerType->setCurrentIndex(Pop3);
+  connect(cbxServerType, &QComboBox::activated, this, &TfrmNewAccount::cbxServerTypeChange);
+  BuildServerPanel();
+  BuildMapiPanel();
+
+  auto *typeRow = new QHBoxLayout;
+  typeRow->addWidget(Caption(QStringLiteral("My incoming mail &server is a "), cbxServerType, TabSheet3));
+  typeRow->addWidget(cbxServerType);
+  typeRow->addWidget(new QLabel(QStringLiteral("Server."), TabSheet3));
+  typeRow->addStretch(1);
+  // The two panels share one place; at most one of them is visible. The
+  // place keeps its size with both hidden (Hotmail/MSN), so the
+  // server-type row above it never moves under the pointer that chose.
+  for (QWidget *panel : {pnlServerInfo, pnlMAPIInfo}) {
+    QSizePolicy policy = panel->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    panel->setSizePolicy(policy);
+  }
+  auto *panels = new QGridLayout;
+  panels->addWidget(pnlServerInfo, 0, 0);
+  panels->addWidget(pnlMAPIInfo, 0, 0);
+  auto *layout = new QVBoxLayout(TabSheet3);
+  layout->addLayout(typeRow);
+  layout->addLayout(panels, 1);
+}
+
+// The incoming server and its port, for POP3 and IMAP.
+void TfrmNewAccount::BuildServerPanel() {
+  pnlServerInfo = Named(new QWidget(TabSheet3), "pnlServerInfo");
+  edtIncomingServer = Named(new QLineEdit(pnlServerInfo), "edtIncomingServer");
+  edtServerPort = Named(new QLineEdit(QStringLiteral("110"), pnlServerInfo), "edtServerPort");
+  auto *server = new QVBoxLayout(pnlServerInfo);
+  server->setContentsMargins(0, 0, 0, 0);
+  server->addWidget(Caption(QStringLiteral("&Incoming mail (POP3,IMAP) server:"), edtIncomingServer, pnlServerInfo));
+  server->addWidget(edtIncomingServer);
+  server->addWidget(Caption(QStringLiteral("&Port number:"), edtServerPort, pnlServerInfo));
+  server->addWidget(edtServerPort);
+  server->addStretch(1);
+}
+
+// The profile, for MAPI; hidden until that type is chosen.
+void TfrmNewAccount::BuildMapiPanel() {
+  pnlMAPIInfo = Named(new QWidget(TabSheet3), "pnlMAPIInfo");
+  cbxProfileName = Named(new QComboBox(pnlMAPIInfo), "cbxProfileName");
+  cbxProfileName->setEditable(false);
+  auto *mapi = new QVBoxLayout(pnlMAPIInfo);
+  mapi->setContentsMargins(0, 0, 0, 0);
+  mapi->addWidget(Caption(QStringLiteral("Profile:"), cbxProfileName, pnlMAPIInfo));
+  mapi->addWidget(cbxProfileName);
+  mapi->addStretch(1);
+  pnlMAPIInfo->hide();
+}
+
+void TfrmNewAccount::BuildLogonPage() {
+  lblAccount = new QLabel(QStringLiteral("&Account name:"), TabSheet4);
+  lblAccount->setObjectName(QStringLiteral("lblAccount"));
+  edtAccount = Named(new QLineEdit(TabSheet4), "edtAccount");
+  lblAccount->setBuddy(edtAccount);
+  edtPassword = Named(new QLineEdit(TabSheet4), "edtPassword");
+  edtPassword->setEchoMode(QLineEdit::Password);
+  auto *layout = new QVBoxLayout(TabSheet4);
+  layout->addWidget(Text(QStringLiteral("Type the account name and password your internet service provider has given you."),
+                         TabSheet4));
+  layout->addWidget(lblAccount);
+  layout->addWidget(edtAccount);
+  layout->addWidget(Caption(QStringLiteral("&Password:"), edtPassword, TabSheet4));
+  layout->addWidget(edtPassword);
+  layout->addStretch(1);
+}
+
+void TfrmNewAccount::BuildFinishPage() {
+  auto *layout = new QVBoxLayout(TabSheet5);
+  layout->addWidget(Text(QStringLiteral("You have successfully entered all of the information required to setup your account.\n"
+                                        "\n"
+                                        "To save these settings, click Finish."),
+                         TabSheet5));
+  layout->addStretch(1);
+}
+
+// btnFinish stands in btnNext's place, one of them shown. Returns the row
+// that holds the buttons.
+QLayout *TfrmNewAccount::BuildButtons() {
   btnBack = Named(new QPushButton(QStringLiteral("< Back"), this), "btnBack");
   btnNext = Named(new QPushButton(QStringLiteral("Next >"), this), "btnNext");
   btnFinish = Named(new QPushButton(QStringLiteral("Finish"), this), "btnFinish");
@@ -228,7 +253,11 @@ void TfrmNewAccount::BuildForm() {
   buttons->addWidget(btnFinish);
   buttons->addSpacing(12);
   buttons->addWidget(btnCancel);
+  return buttons;
+}
 
+// The header band on top; below it the pages, a rule and the buttons.
+void TfrmNewAccount::LayOutForm(QLayout *buttons) {
   auto *frame = new QFrame(this);
   frame->setFrameShape(QFrame::HLine);
   frame->setFrameShadow(QFrame::Sunken);

@@ -15,6 +15,7 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -84,7 +85,18 @@ class TfrmNewAccount : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  // BuildForm runs these steps in this order: the order in which the
+  // controls are made is their tab order.
   void BuildForm();
+  void BuildHeader();
+  void BuildPages();
+  void BuildServerPage();
+  void BuildServerPanel();
+  void BuildMapiPanel();
+  void BuildLogonPage();
+  void BuildFinishPage();
+  QLayout *BuildButtons();
+  void LayOutForm(QLayout *buttons);
   void PageShown(int page);
   void ShowServerTypePanel();
   void ShowNextButton();

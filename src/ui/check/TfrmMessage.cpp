@@ -1,10 +1,8 @@
 #include "ui/check/TfrmMessage.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QProgressBar>
@@ -19,9 +17,6 @@
 #include "ui/common/Resources.h"
 #include "ui/main/TfrmMain.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "engine/ThreadCheckMsg.h"
 #include "ui/common/QtDispatcher.h"
 
@@ -35,19 +30,14 @@ constexpr int kStateRole = Qt::UserRole;
 constexpr int kDescriptionRole = Qt::UserRole + 1;
 }  // namespace
 
-TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? parent : &main), main_(main) {
-  setObjectName(QStringLiteral("frmMessage"));
-  setWindowTitle(QStringLiteral("Quenfold"));
-  // No system menu and no close box; the border is fixed.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  // Modal to the main window and its dialogs only. Application modality
-  // would also block the tray icon's own window, so its menu and double
-  // click would be dead for as long as a check runs.
-  setWindowModality(Qt::WindowModal);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPointSize(8);
-  setFont(tahoma);
-
+TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent)
+    // Modal to the main window and its dialogs only. Application modality
+    // would also block the tray icon's own window, so its menu and double
+    // click would be dead for as long as a check runs.
+    : WorkerDialog({"frmMessage", QStringLiteral("Quenfold"), Qt::WindowModal,
+                    QStringLiteral("Checking has been started,stop now?")},
+                   parent ? parent : &main),
+      main_(main) {
   aniChecking = new QLabel(this);
   aniChecking->setObjectName(QStringLiteral("aniChecking"));
   aniChecking->setFixedSize(37, 37);
@@ -59,9 +49,6 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? par
 
   lblStatus = new QLabel(QStringLiteral("Display status info here"), this);
   lblStatus->setObjectName(QStringLiteral("lblStatus"));
-  btnStop = new QPushButton(QStringLiteral("Stop"), this);
-  btnStop->setObjectName(QStringLiteral("btnStop"));
-  btnStop->setAutoDefault(false);
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::HLine);
@@ -95,22 +82,10 @@ TfrmMessage::TfrmMessage(TfrmMain &main, QWidget *parent) : QDialog(parent ? par
   layout->addWidget(prbMain);
   layout->addWidget(listAccounts, 1);
   setFixedSize(306, 216);
-
-  connect(btnStop, &QPushButton::clicked, this, &TfrmMessage::btnStopClick);
 }
 
 TfrmMessage::~TfrmMessage() {
-  // The dialog closes only after its last thread was released. Should it go
-  // earlier all the same (the program being torn down), the worker must not
-  // outlive it: stop it and let the event loop run until it has left its
-  // notification, since it waits for this thread there.
-  Destroying_ = true;
-  if (CheckThread) CheckThread->StopCheck();
-  for (ThreadCheckMsg *thread : {CheckThread.get(), FinishedThread.get()}) {
-    if (!thread) continue;
-    while (!thread->Finished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    thread->WaitFor();
-  }
+  EndWorker();
   if (frmMessage == this) frmMessage = nullptr;
 }
 
@@ -137,40 +112,9 @@ void TfrmMessage::SetRowState(int row, int state) {
   item->setIcon(0, QIcon(RowStateImage(state)));
 }
 
-bool TfrmMessage::WorkerAlive() const { return CheckThread || FinishedThread; }
-
-// ------------------------------------------------------------ activation and closing
-
-void TfrmMessage::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  // Where no window manager activates the dialog (offscreen, some X
-  // sessions) the first activation never comes; start from the show.
-  QMetaObject::invokeMethod(this, &TfrmMessage::FormActivate, Qt::QueuedConnection);
-}
-
-void TfrmMessage::changeEvent(QEvent *event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-void TfrmMessage::FormActivate() {
-  if (Activated) return;
-  Activated = true;
-  ListAccountsToCheck();
-}
-
-void TfrmMessage::closeEvent(QCloseEvent *event) {
-  if (CloseAllowed && !WorkerAlive())
-    QDialog::closeEvent(event);
-  else
-    event->ignore();
-}
-
-void TfrmMessage::reject() {
-  if (CloseAllowed && !WorkerAlive()) QDialog::reject();
-}
-
 // ------------------------------------------------------------ the sequence
+
+void TfrmMessage::FirstActivation() { ListAccountsToCheck(); }
 
 void TfrmMessage::ListAccountsToCheck() {
   std::vector<std::string> descriptions;
@@ -189,11 +133,10 @@ void TfrmMessage::ListAccountsToCheck() {
 
 void TfrmMessage::CheckNextAccount() {
   if (AccountIndex >= RowCount() || StopRequested) {
-    CloseAllowed = true;
     // A Stop question still open has no check left to stop: it goes with
     // the dialog, answered No.
     Prompter::CloseQuestionsOver(this);
-    QMetaObject::invokeMethod(this, &QDialog::close, Qt::QueuedConnection);
+    CloseLater();
     return;
   }
   prbMain->setValue(0);
@@ -217,13 +160,8 @@ void TfrmMessage::CheckNextAccount() {
     context.InstallFolder = main_.Folders().Install;
     auto thread = ThreadFactory ? ThreadFactory(context) : std::make_unique<ThreadCheckMsg>(context);
     thread->AccountElement = account;
-    thread->SetOnTerminate([this](WorkerThread &finished) {
-      AccountFinished(static_cast<ThreadCheckMsg &>(finished));
-    });
-    CheckThread = std::move(thread);
-    CheckThread->Start();
+    StartWorker(std::move(thread));
   } catch (const std::exception &e) {
-    CheckThread.reset();
     AccountCouldNotStart(ToDisplay(e.what()));
   }
 }
@@ -236,10 +174,9 @@ void TfrmMessage::AccountCouldNotStart(const QString &reason) {
   QMetaObject::invokeMethod(this, &TfrmMessage::CheckNextAccount, Qt::QueuedConnection);
 }
 
-void TfrmMessage::AccountFinished(ThreadCheckMsg &thread) {
-  // Inside the thread's terminate notification: the worker still waits in
-  // it, so the thread object must live on until the posted release.
-  if (!Destroying_) {
+void TfrmMessage::WorkerFinished(WorkerThread &worker) {
+  auto &thread = static_cast<ThreadCheckMsg &>(worker);
+  if (!Destroying()) {
     // An account the user stopped before its messages were walked was not
     // checked, which is no failure: its row goes back to waiting.
     SetRowState(AccountIndex, thread.Succeeded() ? Succeeded : thread.Stopped() ? Waiting : Failed);
@@ -248,25 +185,16 @@ void TfrmMessage::AccountFinished(ThreadCheckMsg &thread) {
   try {
     thread.FinishCheck();
   } catch (const std::exception &e) {
-    if (!Destroying_) Prompter::ShowError(ToDisplay(e.what()));
+    if (!Destroying()) Prompter::ShowError(ToDisplay(e.what()));
   }
-  if (Destroying_) return;
-  FinishedThread = std::move(CheckThread);
-  QMetaObject::invokeMethod(this, &TfrmMessage::ReleaseFinishedThread, Qt::QueuedConnection);
 }
 
-void TfrmMessage::ReleaseFinishedThread() {
-  if (!FinishedThread) return;
-  FinishedThread->WaitFor();  // short: the thread only leaves its notification
-  FinishedThread.reset();
-  CheckNextAccount();
-}
+void TfrmMessage::WorkerReleased() { CheckNextAccount(); }
 
-void TfrmMessage::btnStopClick() {
-  // The check goes on while the question is open: a Yes stops whichever
-  // account is being checked when it is given.
-  if (!AskConfirm(QStringLiteral("Checking has been started,stop now?"), this)) return;
-  if (CheckThread) CheckThread->StopCheck();
+// The check goes on while the Stop question is open: a Yes stops whichever
+// account is being checked when it is given.
+void TfrmMessage::StopWork() {
+  if (WorkerThread *running = RunningWorker()) static_cast<ThreadCheckMsg *>(running)->StopCheck();
   StopRequested = true;
 }
 
@@ -276,7 +204,7 @@ void TfrmMessage::ShowStatus(const std::string &text) { lblStatus->setText(ToDis
 void TfrmMessage::ShowStep(const std::string &text) { lblMsgStatus->setText(ToDisplay(text)); }
 void TfrmMessage::SetProgressMax(std::int32_t max) { prbMain->setMaximum(max); }
 void TfrmMessage::StepProgress() { prbMain->setValue(prbMain->value() + 1); }
-void TfrmMessage::AppendLog(const std::string &line, LogColour colour) { main_.AppendLog(line, colour); }
+void TfrmMessage::AppendLog(const std::string &line, LogKind kind) { main_.AppendLog(line, kind); }
 void TfrmMessage::MessageStored(const StoredMessage &message) { main_.MessageStored(message); }
 
 }  // namespace qnf

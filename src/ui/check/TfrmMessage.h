@@ -4,18 +4,17 @@
 // closes by itself when the last row is done or after a confirmed Stop,
 // and cannot be closed otherwise while a worker runs.
 
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/CheckHost.h"
+#include "ui/common/WorkerDialog.h"
 
 class QLabel;
 class QMovie;
 class QProgressBar;
-class QPushButton;
 class QFrame;
 class QTreeWidget;
 
@@ -25,7 +24,7 @@ class TfrmMain;
 class ThreadCheckMsg;
 struct CheckContext;
 
-class TfrmMessage : public QDialog, public CheckHost {
+class TfrmMessage : public WorkerDialog, public CheckHost {
   Q_OBJECT
  public:
   // Row states (the rows' state images).
@@ -42,9 +41,7 @@ class TfrmMessage : public QDialog, public CheckHost {
 
   // ---- own fields
   std::int32_t AccountIndex = 0;
-  bool CloseAllowed = false;
   bool StopRequested = false;
-  bool Activated = false;
   std::string AccountToCheck;  // one account's DESCRIPTION, "" for all
   std::int32_t MatchPosition = 0;
   std::int32_t MatchLength = 0;
@@ -52,46 +49,36 @@ class TfrmMessage : public QDialog, public CheckHost {
   int RowCount() const;
   int RowState(int row) const;
   std::string RowDescription(int row) const;
-  // True while a checking thread exists (running, or finished and not yet
-  // released).
-  bool WorkerAlive() const;
 
   // ---- CheckHost (user-interface thread)
   void ShowStatus(const std::string &text) override;
   void ShowStep(const std::string &text) override;
   void SetProgressMax(std::int32_t max) override;
   void StepProgress() override;
-  void AppendLog(const std::string &line, LogColour colour) override;
+  void AppendLog(const std::string &line, LogKind kind) override;
   void MessageStored(const StoredMessage &message) override;
 
- public slots:
-  void FormActivate();
-  void btnStopClick();
-  // Escape ends here; refused until the sequence is over.
-  void reject() override;
-
- protected:
-  void showEvent(QShowEvent *event) override;
-  void changeEvent(QEvent *event) override;
-  void closeEvent(QCloseEvent *event) override;
-
  private:
+  // ---- WorkerDialog: one checking thread per account, one after another
+  // Lists the rows and starts the first account.
+  void FirstActivation() override;
+  // Marks the account's row and finishes the account.
+  void WorkerFinished(WorkerThread &worker) override;
+  // Goes on with the next account, or ends the sequence.
+  void WorkerReleased() override;
+  // No further account starts.
+  void StopWork() override;
+
   void ListAccountsToCheck();
   void CheckNextAccount();
-  void AccountFinished(ThreadCheckMsg &thread);
-  void ReleaseFinishedThread();
   void SetRowState(int row, int state);
   void AccountCouldNotStart(const QString &reason);
 
   TfrmMain &main_;
-  bool Destroying_ = false;
-  std::unique_ptr<ThreadCheckMsg> CheckThread;
-  std::unique_ptr<ThreadCheckMsg> FinishedThread;
 
   QLabel *aniChecking;
   QMovie *checkingMovie;
   QLabel *lblStatus, *lblMsgStatus;
-  QPushButton *btnStop;
   QFrame *Bevel1;
   QProgressBar *prbMain;
   QTreeWidget *listAccounts;

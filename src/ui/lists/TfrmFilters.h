@@ -7,16 +7,13 @@
 // A filter file that exists but cannot be read is reported, and the dialog
 // then offers only Cancel, so the unread file is never replaced.
 
-#include <QDialog>
 #include <string>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include "ui/lists/ListDialog.h"
 
 namespace qnf {
 
-class TfrmFilters : public QDialog {
+class TfrmFilters : public ListDialog {
   Q_OBJECT
  public:
   // The filter file lies in `dataFolder`.
@@ -26,25 +23,16 @@ class TfrmFilters : public QDialog {
 
   QLabel *imgFilters, *lblFilterMsg;
   QListWidget *lsbFilters;
-  QPushButton *btnAdd, *btnDelete, *btnOK, *btnCancel;
-
- public slots:
-  void btnAddClick();
-  void btnDeleteClick();
-  // Writes the list and closes; stays open after the error box when the
-  // file cannot be written.
-  void btnOKClick();
-  void btnCancelClick();
+  QPushButton *btnOK;
 
  protected:
-  void showEvent(QShowEvent *event) override;
+  std::string ListPath() const override { return listFile_; }
+  std::string AskEntry() override;
 
  private:
   void FormCreate();
 
   std::string listFile_;
-  bool readable_ = true;
-  bool centred_ = false;
 };
 
 }  // namespace qnf

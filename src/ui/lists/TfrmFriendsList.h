@@ -8,16 +8,13 @@
 // A list file that exists but cannot be read is reported, and the dialog
 // then offers only Cancel, so the unread file is never replaced.
 
-#include <QDialog>
 #include <string>
 
-class QLabel;
-class QListWidget;
-class QPushButton;
+#include "ui/lists/ListDialog.h"
 
 namespace qnf {
 
-class TfrmFriendsList : public QDialog {
+class TfrmFriendsList : public ListDialog {
   Q_OBJECT
  public:
   // The list file lies in `dataFolder`.
@@ -31,25 +28,17 @@ class TfrmFriendsList : public QDialog {
 
   QLabel *imgFriends, *imgRejecting, *lblTypeMsg;
   QListWidget *listFriends;
-  QPushButton *btnAdd, *btnDelete, *btnExit, *btnCancel;
-
- public slots:
-  void btnAddClick();
-  void btnDeleteClick();
-  // Writes the list and closes; stays open after the error box when the
-  // file cannot be written.
-  void btnOKClick();
-  void btnCancelClick();
+  QPushButton *btnExit;
 
  protected:
   void showEvent(QShowEvent *event) override;
+  std::string ListPath() const override { return ListFile; }
+  std::string AskEntry() override;
 
  private:
   void FormShow();
 
   std::string dataFolder_;
-  bool readable_ = true;
-  bool centred_ = false;
 };
 
 }  // namespace qnf

@@ -40,6 +40,7 @@
 #include "ui/messages/MessageCommands.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/QtDispatcher.h"
+#include "ui/common/SelectionColours.h"
 #include "ui/common/StoredRowText.h"
 #include "ui/messages/StoreDate.h"
 #include "ui/tray/SystemTrayShell.h"
@@ -74,6 +75,30 @@ QAction *NewAction(QObject *owner, const char *name, const QString &caption,
     action->setStatusTip(hint);
   }
   return action;
+}
+
+QMenu *NewMenu(QMenuBar *bar, const QString &title, const char *name) {
+  QMenu *menu = bar->addMenu(title);
+  menu->setObjectName(QLatin1String(name));
+  return menu;
+}
+
+// A toolbar that stays where the window puts it, named after its title.
+QToolBar *NewToolbar(const QString &title, QWidget *parent, int iconSize, Qt::ToolButtonStyle style) {
+  auto *toolbar = new QToolBar(title, parent);
+  toolbar->setObjectName(title);
+  toolbar->setMovable(false);
+  toolbar->setFloatable(false);
+  toolbar->setIconSize(QSize(iconSize, iconSize));
+  toolbar->setToolButtonStyle(style);
+  return toolbar;
+}
+
+// The window's own font, which its log pane keeps as its own too.
+QFont WindowFont() {
+  QFont tahoma(QStringLiteral("Tahoma"));
+  tahoma.setPointSize(8);
+  return tahoma;
 }
 
 // Reads INTERVAL as the decimal integer it must be: optional sign, digits,
@@ -113,17 +138,42 @@ TfrmMain::~TfrmMain() {
   if (frmMain == this) frmMain = nullptr;
 }
 
+// ------------------------------------------------------------ building the window
+
 void TfrmMain::BuildWindow() {
+  SetUpWindow();
+  BuildPages();
+  BuildMessagePage();
+  BuildLogPage();
+  pgcMain->setCurrentIndex(0);
+  const MessageMenuItems messageItems = BuildMenus();
+  BuildMainToolbar();
+  BuildMessageCommands(messageItems);
+  BuildLogMenu();
+  BuildStatusBar();
+  BuildSaveDialog();
+  BuildCheckTimer();
+  BuildTray();
+}
+
+QAction *TfrmMain::NewCommand(const char *name, const QString &caption, ToolImage image,
+                              void (TfrmMain::*slot)(), const QString &hint) {
+  QAction *action = NewAction(this, name, caption, hint);
+  action->setIcon(ToolIcon(image));
+  connect(action, &QAction::triggered, this, slot);
+  return action;
+}
+
+void TfrmMain::SetUpWindow() {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Quenfold"));
   setWindowIcon(ProgramIcon());
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPointSize(8);
-  setFont(tahoma);
+  setFont(WindowFont());
   resize(541, 472);
   CentreOnScreen(this);
+}
 
-  // ---- pages
+void TfrmMain::BuildPages() {
   pgcMain = new QTabWidget(this);
   pgcMain->setObjectName(QStringLiteral("pgcMain"));
   TabSheet1 = new QWidget;
@@ -133,15 +183,12 @@ void TfrmMain::BuildWindow() {
   pgcMain->addTab(TabSheet1, QStringLiteral("Spam Messages"));
   pgcMain->addTab(TabSheet2, QStringLiteral("System Logs"));
   setCentralWidget(pgcMain);
+}
 
+void TfrmMain::BuildMessagePage() {
   dxBarDockControl1 = new QWidget(TabSheet1);
   dxBarDockControl1->setObjectName(QStringLiteral("dxBarDockControl1"));
-  messageToolbar = new QToolBar(QStringLiteral("Message Toolbar"), dxBarDockControl1);
-  messageToolbar->setObjectName(QStringLiteral("Message Toolbar"));
-  messageToolbar->setMovable(false);
-  messageToolbar->setFloatable(false);
-  messageToolbar->setIconSize(QSize(16, 16));
-  messageToolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  messageToolbar = NewToolbar(QStringLiteral("Message Toolbar"), dxBarDockControl1, 16, Qt::ToolButtonTextBesideIcon);
   auto *dockLayout = new QHBoxLayout(dxBarDockControl1);
   dockLayout->setContentsMargins(0, 0, 0, 0);
   dockLayout->addWidget(messageToolbar);
@@ -156,6 +203,19 @@ void TfrmMain::BuildWindow() {
     label->setPalette(palette);
   }
 
+  BuildMessageList();
+
+  auto *page0 = new QVBoxLayout(TabSheet1);
+  page0->addWidget(dxBarDockControl1);
+  auto *countRow = new QHBoxLayout;
+  countRow->addWidget(Label1);
+  countRow->addWidget(lblSpamCount);
+  countRow->addStretch(1);
+  page0->addLayout(countRow);
+  page0->addWidget(listMessages, 1);
+}
+
+void TfrmMain::BuildMessageList() {
   listMessages = new QTreeWidget(TabSheet1);
   listMessages->setObjectName(QStringLiteral("listMessages"));
   listMessages->setColumnCount(4);
@@ -168,156 +228,119 @@ void TfrmMain::BuildWindow() {
   listMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
   listMessages->setItemDelegate(new GridDelegate(listMessages));
   listMessages->setContextMenuPolicy(Qt::CustomContextMenu);
-  {
-    // The selection keeps its colour when the list loses the focus.
-    QPalette palette = listMessages->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    listMessages->setPalette(palette);
-  }
+  KeepSelectionColours(listMessages);
   SizeMessageListColumns(listMessages);
+}
 
-  auto *page0 = new QVBoxLayout(TabSheet1);
-  page0->addWidget(dxBarDockControl1);
-  auto *countRow = new QHBoxLayout;
-  countRow->addWidget(Label1);
-  countRow->addWidget(lblSpamCount);
-  countRow->addStretch(1);
-  page0->addLayout(countRow);
-  page0->addWidget(listMessages, 1);
-
+void TfrmMain::BuildLogPage() {
   memoLogs = new QTextEdit(TabSheet2);
   memoLogs->setObjectName(QStringLiteral("memoLogs"));
   memoLogs->setReadOnly(true);
   memoLogs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memoLogs->setLineWrapMode(QTextEdit::NoWrap);
-  memoLogs->setFont(tahoma);
+  memoLogs->setFont(WindowFont());
   memoLogs->setContextMenuPolicy(Qt::CustomContextMenu);
-  {
-    QPalette palette = memoLogs->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    memoLogs->setPalette(palette);
-  }
+  KeepSelectionColours(memoLogs);
   auto *page1 = new QVBoxLayout(TabSheet2);
   page1->addWidget(memoLogs);
-  pgcMain->setCurrentIndex(0);
+}
 
-  // ---- commands
-  auto *btnMailClient = NewAction(this, "btnMailClient", QStringLiteral("Mail"), QStringLiteral("Start mail client"));
-  auto *btnFriendsList = NewAction(this, "btnFriendsList", QStringLiteral("Friends"), QStringLiteral("Friends list"));
-  auto *btnRejectingList = NewAction(this, "btnRejectingList", QStringLiteral("Rejecting"), QStringLiteral("Rejecting list"));
-  auto *btnFilters = NewAction(this, "btnFilters", QStringLiteral("Filters"), QStringLiteral("Your custom filters"));
-  auto *btnOptions = NewAction(this, "btnOptions", QStringLiteral("Options"), QStringLiteral("Options"));
-  auto *btnHelp = NewAction(this, "btnHelp", QStringLiteral("Help"), QStringLiteral("Help"));
-  auto *btnCheck = NewAction(this, "btnCheck", QStringLiteral("Check"), QStringLiteral("Check account"));
-  auto *btnCheckAll = NewAction(this, "btnCheckAll", QStringLiteral("Check All"), QStringLiteral("Check all accounts"));
-  btnMailClient->setIcon(ToolIcon(ToolImage::Mail));
-  btnFriendsList->setIcon(ToolIcon(ToolImage::Friends));
-  btnRejectingList->setIcon(ToolIcon(ToolImage::Rejecting));
-  btnFilters->setIcon(ToolIcon(ToolImage::Filters));
-  btnOptions->setIcon(ToolIcon(ToolImage::Options));
-  btnHelp->setIcon(ToolIcon(ToolImage::Help));
-  btnCheck->setIcon(ToolIcon(ToolImage::Check));
-  btnCheckAll->setIcon(ToolIcon(ToolImage::CheckAll));
-  connect(btnMailClient, &QAction::triggered, this, &TfrmMain::btnMailClientClick);
-  connect(btnFriendsList, &QAction::triggered, this, &TfrmMain::btnFriendsListClick);
-  connect(btnRejectingList, &QAction::triggered, this, &TfrmMain::btnRejectingListClick);
-  connect(btnFilters, &QAction::triggered, this, &TfrmMain::btnFiltersClick);
-  connect(btnOptions, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
-  connect(btnHelp, &QAction::triggered, this, &TfrmMain::btnHelpClick);
-  connect(btnCheck, &QAction::triggered, this, &TfrmMain::btnCheckClick);
-  connect(btnCheckAll, &QAction::triggered, this, &TfrmMain::btnCheckAllClick);
-
-  // Menu items of the same commands (the bar manager's items are separate
-  // from the toolbar's buttons, each with its own name).
-  auto *StartEmailClient1 = NewAction(this, "StartEmailClient1", QStringLiteral("Start Email Client"));
-  auto *FriendsList1 = NewAction(this, "FriendsList1", QStringLiteral("Friends List..."));
-  auto *RejectingList1 = NewAction(this, "RejectingList1", QStringLiteral("Rejecting List..."));
-  auto *CustomFilters1 = NewAction(this, "CustomFilters1", QStringLiteral("Custom Filters..."));
-  auto *Options1 = NewAction(this, "Options1", QStringLiteral("Options"));
-  auto *Minimizetosystemtray1 = NewAction(this, "Minimizetosystemtray1", QStringLiteral("Minimize to system tray"));
-  Minimizetosystemtray1->setShortcut(Qt::Key_F2);
-  auto *Exit1 = NewAction(this, "Exit1", QStringLiteral("Exit"));
-  auto *NewAccount1 = NewAction(this, "NewAccount1", QStringLiteral("Add..."));
-  auto *Edit1 = NewAction(this, "Edit1", QStringLiteral("Edit..."));
-  auto *ReadMessage1 = NewAction(this, "ReadMessage1", QStringLiteral("Read Message"));
-  auto *Unmarkselectedmessage1 = NewAction(this, "Unmarkselectedmessage1", QStringLiteral("Resend Message"));
-  auto *SaveMessage1 = NewAction(this, "SaveMessage1", QStringLiteral("Save Message"));
-  auto *Deleteselectedmessages1 = NewAction(this, "Deleteselectedmessages1", QStringLiteral("Delete Message"));
-  auto *DeleteAllSpamMessages1 = NewAction(this, "DeleteAllSpamMessages1", QStringLiteral("Clear All Messages"));
-  auto *Contents1 = NewAction(this, "Contents1", QStringLiteral("Contents"));
-  Contents1->setShortcut(Qt::Key_F1);
-  auto *ProductUpdate1 = NewAction(this, "ProductUpdate1", QStringLiteral("Check for Updates"));
-  auto *Marrowby1 = NewAction(this, "Marrowby1", QStringLiteral("Marrowby Home Page"));
-  auto *About1 = NewAction(this, "About1", QStringLiteral("&About Quenfold"));
-  StartEmailClient1->setIcon(ToolIcon(ToolImage::Mail));
-  FriendsList1->setIcon(ToolIcon(ToolImage::Friends));
-  RejectingList1->setIcon(ToolIcon(ToolImage::Rejecting));
-  CustomFilters1->setIcon(ToolIcon(ToolImage::Filters));
-  Options1->setIcon(ToolIcon(ToolImage::Options));
-  Minimizetosystemtray1->setIcon(ToolIcon(ToolImage::Tray));
-  Exit1->setIcon(ToolIcon(ToolImage::Exit));
-  Contents1->setIcon(ToolIcon(ToolImage::Help));
-  Marrowby1->setIcon(ToolIcon(ToolImage::Web));
-  About1->setIcon(ToolIcon(ToolImage::About));
-  connect(StartEmailClient1, &QAction::triggered, this, &TfrmMain::btnMailClientClick);
-  connect(FriendsList1, &QAction::triggered, this, &TfrmMain::btnFriendsListClick);
-  connect(RejectingList1, &QAction::triggered, this, &TfrmMain::btnRejectingListClick);
-  connect(CustomFilters1, &QAction::triggered, this, &TfrmMain::btnFiltersClick);
-  connect(Options1, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
-  connect(Minimizetosystemtray1, &QAction::triggered, this, &TfrmMain::Minimizetosystemtray1Click);
-  connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
-  connect(NewAccount1, &QAction::triggered, this, &TfrmMain::NewAccount1Click);
-  connect(Edit1, &QAction::triggered, this, &TfrmMain::Edit1Click);
-  connect(Contents1, &QAction::triggered, this, &TfrmMain::btnHelpClick);
-  connect(ProductUpdate1, &QAction::triggered, this, &TfrmMain::ProductUpdate1Click);
-  connect(Marrowby1, &QAction::triggered, this, &TfrmMain::Marrowby1Click);
-  connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
-
+TfrmMain::MessageMenuItems TfrmMain::BuildMenus() {
   QMenuBar *bar = menuBar();
   bar->setObjectName(QStringLiteral("Main Menu"));
-  QMenu *file = bar->addMenu(QStringLiteral("&File"));
-  file->setObjectName(QStringLiteral("File1"));
-  file->addAction(StartEmailClient1);
+  BuildFileMenu(bar);
+  BuildAccountMenu(bar);
+  const MessageMenuItems messageItems = BuildMessageMenu(bar);
+  BuildHelpMenu(bar);
+  return messageItems;
+}
+
+// The menu items stand beside the toolbar buttons of the same commands,
+// each with a name of its own.
+void TfrmMain::BuildFileMenu(QMenuBar *bar) {
+  QMenu *file = NewMenu(bar, QStringLiteral("&File"), "File1");
+  file->addAction(NewCommand("StartEmailClient1", QStringLiteral("Start Email Client"), ToolImage::Mail,
+                             &TfrmMain::btnMailClientClick));
   file->addSeparator();
-  file->addActions({FriendsList1, RejectingList1, CustomFilters1});
+  file->addAction(NewCommand("FriendsList1", QStringLiteral("Friends List..."), ToolImage::Friends,
+                             &TfrmMain::btnFriendsListClick));
+  file->addAction(NewCommand("RejectingList1", QStringLiteral("Rejecting List..."), ToolImage::Rejecting,
+                             &TfrmMain::btnRejectingListClick));
+  file->addAction(NewCommand("CustomFilters1", QStringLiteral("Custom Filters..."), ToolImage::Filters,
+                             &TfrmMain::btnFiltersClick));
   file->addSeparator();
-  file->addAction(Options1);
+  file->addAction(NewCommand("Options1", QStringLiteral("Options"), ToolImage::Options, &TfrmMain::btnOptionsClick));
   file->addSeparator();
+  QAction *Minimizetosystemtray1 = NewCommand("Minimizetosystemtray1", QStringLiteral("Minimize to system tray"),
+                                              ToolImage::Tray, &TfrmMain::Minimizetosystemtray1Click);
+  Minimizetosystemtray1->setShortcut(Qt::Key_F2);
   file->addAction(Minimizetosystemtray1);
   file->addSeparator();
-  file->addAction(Exit1);
-  QMenu *account = bar->addMenu(QStringLiteral("&Account"));
-  account->setObjectName(QStringLiteral("Account1"));
+  file->addAction(NewCommand("Exit1", QStringLiteral("Exit"), ToolImage::Exit, &TfrmMain::Exit1Click));
+}
+
+void TfrmMain::BuildAccountMenu(QMenuBar *bar) {
+  QMenu *account = NewMenu(bar, QStringLiteral("&Account"), "Account1");
+  auto *NewAccount1 = NewAction(this, "NewAccount1", QStringLiteral("Add..."));
+  auto *Edit1 = NewAction(this, "Edit1", QStringLiteral("Edit..."));
+  connect(NewAccount1, &QAction::triggered, this, &TfrmMain::NewAccount1Click);
+  connect(Edit1, &QAction::triggered, this, &TfrmMain::Edit1Click);
   account->addActions({NewAccount1, Edit1});
-  QMenu *message = bar->addMenu(QStringLiteral("&Message"));
-  message->setObjectName(QStringLiteral("Message1"));
-  message->addActions({ReadMessage1, Unmarkselectedmessage1, SaveMessage1});
+}
+
+// Its items get their pictures and commands with the message toolbar's.
+TfrmMain::MessageMenuItems TfrmMain::BuildMessageMenu(QMenuBar *bar) {
+  QMenu *message = NewMenu(bar, QStringLiteral("&Message"), "Message1");
+  MessageMenuItems items;
+  items.Read = NewAction(this, "ReadMessage1", QStringLiteral("Read Message"));
+  items.Resend = NewAction(this, "Unmarkselectedmessage1", QStringLiteral("Resend Message"));
+  items.Save = NewAction(this, "SaveMessage1", QStringLiteral("Save Message"));
+  items.Delete = NewAction(this, "Deleteselectedmessages1", QStringLiteral("Delete Message"));
+  items.Clear = NewAction(this, "DeleteAllSpamMessages1", QStringLiteral("Clear All Messages"));
+  message->addActions({items.Read, items.Resend, items.Save});
   message->addSeparator();
-  message->addActions({Deleteselectedmessages1, DeleteAllSpamMessages1});
-  QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-  help->setObjectName(QStringLiteral("Help1"));
+  message->addActions({items.Delete, items.Clear});
+  return items;
+}
+
+void TfrmMain::BuildHelpMenu(QMenuBar *bar) {
+  QMenu *help = NewMenu(bar, QStringLiteral("&Help"), "Help1");
+  QAction *Contents1 = NewCommand("Contents1", QStringLiteral("Contents"), ToolImage::Help, &TfrmMain::btnHelpClick);
+  Contents1->setShortcut(Qt::Key_F1);
   help->addAction(Contents1);
   help->addSeparator();
-  help->addActions({ProductUpdate1, Marrowby1});
+  auto *ProductUpdate1 = NewAction(this, "ProductUpdate1", QStringLiteral("Check for Updates"));
+  connect(ProductUpdate1, &QAction::triggered, this, &TfrmMain::ProductUpdate1Click);
+  help->addAction(ProductUpdate1);
+  help->addAction(NewCommand("Marrowby1", QStringLiteral("Marrowby Home Page"), ToolImage::Web,
+                             &TfrmMain::Marrowby1Click));
   help->addSeparator();
-  help->addAction(About1);
+  help->addAction(NewCommand("About1", QStringLiteral("&About Quenfold"), ToolImage::About, &TfrmMain::About1Click));
+}
+
+void TfrmMain::BuildMainToolbar() {
+  QAction *btnMailClient = NewCommand("btnMailClient", QStringLiteral("Mail"), ToolImage::Mail,
+                                      &TfrmMain::btnMailClientClick, QStringLiteral("Start mail client"));
+  QAction *btnFriendsList = NewCommand("btnFriendsList", QStringLiteral("Friends"), ToolImage::Friends,
+                                       &TfrmMain::btnFriendsListClick, QStringLiteral("Friends list"));
+  QAction *btnRejectingList = NewCommand("btnRejectingList", QStringLiteral("Rejecting"), ToolImage::Rejecting,
+                                         &TfrmMain::btnRejectingListClick, QStringLiteral("Rejecting list"));
+  QAction *btnFilters = NewCommand("btnFilters", QStringLiteral("Filters"), ToolImage::Filters,
+                                   &TfrmMain::btnFiltersClick, QStringLiteral("Your custom filters"));
+  QAction *btnOptions = NewCommand("btnOptions", QStringLiteral("Options"), ToolImage::Options,
+                                   &TfrmMain::btnOptionsClick, QStringLiteral("Options"));
+  QAction *btnHelp = NewCommand("btnHelp", QStringLiteral("Help"), ToolImage::Help, &TfrmMain::btnHelpClick,
+                                QStringLiteral("Help"));
+  QAction *btnCheck = NewCommand("btnCheck", QStringLiteral("Check"), ToolImage::Check, &TfrmMain::btnCheckClick,
+                                 QStringLiteral("Check account"));
+  QAction *btnCheckAll = NewCommand("btnCheckAll", QStringLiteral("Check All"), ToolImage::CheckAll,
+                                    &TfrmMain::btnCheckAllClick, QStringLiteral("Check all accounts"));
 
   menuAccounts = new QMenu(this);
   menuAccounts->setObjectName(QStringLiteral("menuAccounts"));
   connect(menuAccounts, &QMenu::triggered, this, &TfrmMain::AccountsMenuClick);
 
-  mainToolbar = new QToolBar(QStringLiteral("Main Toolbar"), this);
-  mainToolbar->setObjectName(QStringLiteral("Main Toolbar"));
-  mainToolbar->setMovable(false);
-  mainToolbar->setFloatable(false);
-  mainToolbar->setIconSize(QSize(32, 32));
-  mainToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  mainToolbar = NewToolbar(QStringLiteral("Main Toolbar"), this, 32, Qt::ToolButtonTextUnderIcon);
   mainToolbar->addAction(btnCheck);
   if (auto *checkButton = qobject_cast<QToolButton *>(mainToolbar->widgetForAction(btnCheck))) {
     // The button checks through btnCheckClick; its arrow opens the accounts.
@@ -330,8 +353,11 @@ void TfrmMain::BuildWindow() {
   mainToolbar->addSeparator();
   mainToolbar->addActions({btnMailClient, btnOptions, btnHelp});
   addToolBar(Qt::TopToolBarArea, mainToolbar);
+}
 
-  // ---- the message toolbar and the list's popup menu
+// The message toolbar, the list's popup menu and the Message menu: the
+// items of one command share its picture and its slot.
+void TfrmMain::BuildMessageCommands(const MessageMenuItems &menuItems) {
   auto *btnReadMail = NewAction(this, "btnReadMail", QStringLiteral("Read"), QStringLiteral("Read mail"));
   auto *btnResendMail = NewAction(this, "btnResendMail", QStringLiteral("Resend"), QStringLiteral("Resend mail"));
   auto *btnSaveMail = NewAction(this, "btnSaveMail", QStringLiteral("Save"), QStringLiteral("Save mail"));
@@ -348,12 +374,12 @@ void TfrmMain::BuildWindow() {
     ToolImage image;
     void (TfrmMain::*slot)();
   } messageCommands[] = {
-      {{btnReadMail, Read1, ReadMessage1}, ToolImage::Read, &TfrmMain::btnReadMailClick},
-      {{btnResendMail, Resend1, Unmarkselectedmessage1}, ToolImage::Resend, &TfrmMain::btnResendMailClick},
-      {{btnSaveMail, Save1, SaveMessage1}, ToolImage::Save, &TfrmMain::btnSaveMailClick},
+      {{btnReadMail, Read1, menuItems.Read}, ToolImage::Read, &TfrmMain::btnReadMailClick},
+      {{btnResendMail, Resend1, menuItems.Resend}, ToolImage::Resend, &TfrmMain::btnResendMailClick},
+      {{btnSaveMail, Save1, menuItems.Save}, ToolImage::Save, &TfrmMain::btnSaveMailClick},
       {{btnAddFriend, AddtoFriendsList1}, ToolImage::Friend, &TfrmMain::btnAddFriendClick},
-      {{btnDeleteMail, Delete1, Deleteselectedmessages1}, ToolImage::Delete, &TfrmMain::btnDeleteMailClick},
-      {{btnClearSpam, DeleteAllSpamMessages1}, ToolImage::Clear, &TfrmMain::btnClearSpamClick},
+      {{btnDeleteMail, Delete1, menuItems.Delete}, ToolImage::Delete, &TfrmMain::btnDeleteMailClick},
+      {{btnClearSpam, menuItems.Clear}, ToolImage::Clear, &TfrmMain::btnClearSpamClick},
   };
   for (const auto &command : messageCommands)
     for (QAction *action : command.actions) {
@@ -375,7 +401,9 @@ void TfrmMain::BuildWindow() {
     meuMessagesList->popup(listMessages->viewport()->mapToGlobal(at));
   });
   listMessages->viewport()->installEventFilter(this);
+}
 
+void TfrmMain::BuildLogMenu() {
   meuLog = new QMenu(this);
   meuLog->setObjectName(QStringLiteral("meuLog"));
   Copy1 = NewAction(this, "Copy1", QStringLiteral("Copy"));
@@ -385,8 +413,9 @@ void TfrmMain::BuildWindow() {
     meuLogPopup();
     meuLog->popup(memoLogs->viewport()->mapToGlobal(at));
   });
+}
 
-  // ---- status bar
+void TfrmMain::BuildStatusBar() {
   QStatusBar *status = statusBar();
   status->setObjectName(QStringLiteral("Status Bar"));
   status->setSizeGripEnabled(true);
@@ -398,8 +427,10 @@ void TfrmMain::BuildWindow() {
   dxBarStatic1->setFixedWidth(300);
   status->addWidget(dxStatusText);
   status->addWidget(dxBarStatic1);
+}
 
-  // ---- the save dialog of the message commands
+// The save dialog of the message commands.
+void TfrmMain::BuildSaveDialog() {
   dlgSaveMail = new QFileDialog(this);
   dlgSaveMail->setObjectName(QStringLiteral("dlgSaveMail"));
   dlgSaveMail->setAcceptMode(QFileDialog::AcceptSave);
@@ -411,13 +442,16 @@ void TfrmMain::BuildWindow() {
   // opens in the folder used last; the first one opens in the user's home
   // folder, never in whatever folder the program was started from.
   dlgSaveMail->setDirectory(QDir::homePath());
+}
 
-  // ---- timer and tray
+void TfrmMain::BuildCheckTimer() {
   objTimer = new QTimer(this);
   objTimer->setObjectName(QStringLiteral("objTimer"));
   objTimer->setInterval(40000);
   connect(objTimer, &QTimer::timeout, this, &TfrmMain::objTimerTimer);
+}
 
+void TfrmMain::BuildTray() {
   meuSysTray = new QMenu(this);
   meuSysTray->setObjectName(QStringLiteral("meuSysTray"));
   auto *RestoreQuenfold1 = NewAction(this, "RestoreQuenfold1", QStringLiteral("Restore Quenfold"));
@@ -431,6 +465,7 @@ void TfrmMain::BuildWindow() {
   sysTray->setObjectName(QStringLiteral("sysTray"));
   sysTray->setToolTip(QStringLiteral("Quenfold"));
 }
+
 
 // ------------------------------------------------------------ life cycle
 
@@ -521,9 +556,9 @@ void TfrmMain::PrepareMessageStore() {
 void TfrmMain::ReconcileMessageStore() {
   try {
     const std::string recovered = MessageStore::RecoveredLine(store_.Reconcile(nullptr));
-    if (!recovered.empty()) AppendLog(ThreadCheckMsg::TimedLine(recovered), kLogMaroon);
+    if (!recovered.empty()) AppendLog(ThreadCheckMsg::TimedLine(recovered), LogKind::Count);
   } catch (const std::exception &e) {
-    AppendLog(ThreadCheckMsg::TimedLine(MessageStore::FailedReconcileLine(e.what())), kLogRed);
+    AppendLog(ThreadCheckMsg::TimedLine(MessageStore::FailedReconcileLine(e.what())), LogKind::Failure);
   }
 }
 
@@ -679,13 +714,32 @@ void TfrmMain::objTimerTimer() {
 
 // ------------------------------------------------------------ log pane and list
 
-void TfrmMain::AppendLog(const std::string &line, LogColour colour) {
+namespace {
+
+// The log pane's colour of each kind of line.
+QColor LogColour(LogKind kind) {
+  switch (kind) {
+    case LogKind::Heading:
+      return QColor(0, 0, 255);  // blue
+    case LogKind::Count:
+      return QColor(128, 0, 0);  // maroon
+    case LogKind::Failure:
+      return QColor(255, 0, 0);  // red
+    case LogKind::Plain:
+      break;
+  }
+  return QColor(0, 0, 0);  // black
+}
+
+}  // namespace
+
+void TfrmMain::AppendLog(const std::string &line, LogKind kind) {
   QTextCursor cursor(memoLogs->document());
   cursor.movePosition(QTextCursor::End);
   if (logHasLine_) cursor.insertBlock();
   logHasLine_ = true;
   cursor.insertText(ToDisplay(line), QTextCharFormat());
-  ColorLastLogLine(QColor(colour.Red, colour.Green, colour.Blue));
+  ColorLastLogLine(LogColour(kind));
   memoLogs->ensureCursorVisible();
 }
 

@@ -18,6 +18,7 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QMenuBar;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTextEdit;
@@ -28,6 +29,7 @@ class QTreeWidget;
 namespace qnf {
 
 class QtDispatcher;
+enum class ToolImage;
 class TfrmMessage;
 class TTrayIcon;
 
@@ -75,7 +77,8 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   bool HasAccounts() const;
 
   // ---- log pane and list, on the user-interface thread
-  void AppendLog(const std::string &line, LogColour colour);
+  // Appends one line in the colour of its kind.
+  void AppendLog(const std::string &line, LogKind kind);
   void ColorLastLogLine(const QColor &colour);
   void MessageStored(const StoredMessage &message);
 
@@ -138,7 +141,36 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QMenu *createPopupMenu() override { return nullptr; }
 
  private:
+  // The Message menu's items, which take the pictures and commands of the
+  // message toolbar's buttons.
+  struct MessageMenuItems {
+    QAction *Read, *Resend, *Save, *Delete, *Clear;
+  };
+
+  // BuildWindow runs these steps in this order: the order in which the
+  // controls are made is their tab order.
   void BuildWindow();
+  void SetUpWindow();
+  void BuildPages();
+  void BuildMessagePage();
+  void BuildMessageList();
+  void BuildLogPage();
+  MessageMenuItems BuildMenus();
+  void BuildFileMenu(QMenuBar *bar);
+  void BuildAccountMenu(QMenuBar *bar);
+  MessageMenuItems BuildMessageMenu(QMenuBar *bar);
+  void BuildHelpMenu(QMenuBar *bar);
+  void BuildMainToolbar();
+  void BuildMessageCommands(const MessageMenuItems &menuItems);
+  void BuildLogMenu();
+  void BuildStatusBar();
+  void BuildSaveDialog();
+  void BuildCheckTimer();
+  void BuildTray();
+  // An action of this window named `name` that runs `slot`, with `image`.
+  QAction *NewCommand(const char *name, const QString &caption, ToolImage image, void (TfrmMain::*slot)(),
+                      const QString &hint = QString());
+
   void FormCreate();
   void FormShow();
   void FormClose();

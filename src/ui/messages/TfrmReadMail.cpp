@@ -26,6 +26,7 @@
 #include "ui/common/DisplayText.h"
 #include "ui/common/HeaderText.h"
 #include "ui/common/Prompter.h"
+#include "ui/common/SelectionColours.h"
 #include "ui/messages/SafeHtmlView.h"
 #include "ui/messages/StoreDate.h"
 #include "ui/main/TfrmMain.h"
@@ -77,14 +78,6 @@ bool ReplaceWithPrivateFile(const std::string &path, const std::string &bytes) {
   if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;
-}
-
-void KeepSelectionColours(QWidget *widget) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   palette.color(QPalette::Active, QPalette::HighlightedText));
-  widget->setPalette(palette);
 }
 
 }  // namespace

@@ -42,6 +42,24 @@ QCheckBox *NewCheck(const char *name, const QString &caption, bool checked, QWid
   return box;
 }
 
+// The number field of a row of the Message page.
+QLineEdit *NumberEdit(const char *name, QWidget *page) {
+  auto *edit = Named(new QLineEdit(page), name);
+  edit->setMaximumWidth(60);
+  return edit;
+}
+
+// "[x] caption [number][arrows] unit": the check box switches the number on.
+QHBoxLayout *CheckedNumberRow(QCheckBox *box, QLineEdit *edit, UpDown *arrows, const QString &unit) {
+  auto *row = new QHBoxLayout;
+  row->addWidget(box);
+  row->addWidget(edit);
+  row->addWidget(arrows);
+  row->addWidget(new QLabel(unit, box->parentWidget()));
+  row->addStretch(1);
+  return row;
+}
+
 // Digits only, as the dialog's spin arrows write them; a value too long to
 // be a number in range is not one.
 bool PlainNumber(const std::string &text, int *value) {
@@ -89,125 +107,120 @@ TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(par
   setModal(true);
 
   pgcMain = Named(new QTabWidget(this), "pgcMain");
+  BuildGeneralPage();
+  BuildMessagePage();
+  BuildSmtpPage();
+  BuildFilteringPage();
+  BuildButtons();
+  LayOutDialog();
+  ConnectControls();
+  ApplyEnablingRules();
+}
 
-  // General
+void TfrmOptions::BuildGeneralPage() {
   tab1 = Named(new QWidget, "tab1");
-  {
-    auto *layout = new QVBoxLayout(tab1);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Email Client"), tab1));
-    cbxMailClients = Named(new QComboBox(tab1), "cbxMailClients");
-    cbxMailClients->setEditable(false);
-    cbxMailClients->addItem(kOtherClient);
-    layout->addWidget(cbxMailClients);
-    auto *row = new QHBoxLayout;
-    edtEmailClient = Named(new QLineEdit(tab1), "edtEmailClient");
-    edtEmailClient->setReadOnly(true);
-    btnBrowse = Named(new QPushButton(QStringLiteral("Browse..."), tab1), "btnBrowse");
-    row->addWidget(edtEmailClient, 1);
-    row->addWidget(btnBrowse);
-    layout->addLayout(row);
-    chkRunClientExit = NewCheck("chkRunClientExit",
-                                QStringLiteral("Run the email client when exit program"), false, tab1);
-    layout->addWidget(chkRunClientExit);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Auto Start"), tab1));
-    chkStartWithWindows = NewCheck("chkStartWithWindows",
-                                   QStringLiteral("Auto start Quenfold with Windows"), false, tab1);
-    layout->addWidget(chkStartWithWindows);
-    layout->addStretch(1);
-  }
+  auto *layout = new QVBoxLayout(tab1);
+  layout->addWidget(new SectionHeading(QStringLiteral(" Email Client"), tab1));
+  cbxMailClients = Named(new QComboBox(tab1), "cbxMailClients");
+  cbxMailClients->setEditable(false);
+  cbxMailClients->addItem(kOtherClient);
+  layout->addWidget(cbxMailClients);
+  auto *row = new QHBoxLayout;
+  edtEmailClient = Named(new QLineEdit(tab1), "edtEmailClient");
+  edtEmailClient->setReadOnly(true);
+  btnBrowse = Named(new QPushButton(QStringLiteral("Browse..."), tab1), "btnBrowse");
+  row->addWidget(edtEmailClient, 1);
+  row->addWidget(btnBrowse);
+  layout->addLayout(row);
+  chkRunClientExit = NewCheck("chkRunClientExit",
+                              QStringLiteral("Run the email client when exit program"), false, tab1);
+  layout->addWidget(chkRunClientExit);
+  layout->addWidget(new SectionHeading(QStringLiteral(" Auto Start"), tab1));
+  chkStartWithWindows = NewCheck("chkStartWithWindows",
+                                 QStringLiteral("Auto start Quenfold with Windows"), false, tab1);
+  layout->addWidget(chkStartWithWindows);
+  layout->addStretch(1);
   pgcMain->addTab(tab1, QStringLiteral("General"));
+}
 
-  // Message
+void TfrmOptions::BuildMessagePage() {
   tab2 = Named(new QWidget, "tab2");
-  {
-    auto *layout = new QVBoxLayout(tab2);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Message Checking"), tab2));
-    auto *intervalRow = new QHBoxLayout;
-    chkAutoCheck = NewCheck("chkAutoCheck", QStringLiteral("Auto check messages every"), false, tab2);
-    edtCheckInterval = Named(new QLineEdit(tab2), "edtCheckInterval");
-    edtCheckInterval->setMaximumWidth(60);
-    UpDown1 = Named(new UpDown(edtCheckInterval, 1, 999, 1, 10, tab2), "UpDown1");
-    intervalRow->addWidget(chkAutoCheck);
-    intervalRow->addWidget(edtCheckInterval);
-    intervalRow->addWidget(UpDown1);
-    intervalRow->addWidget(new QLabel(QStringLiteral("minutes"), tab2));
-    intervalRow->addStretch(1);
-    layout->addLayout(intervalRow);
-    auto *sizeRow = new QHBoxLayout;
-    chkSizeLimit = NewCheck("chkSizeLimit", QStringLiteral("Don't check message lager than"), true, tab2);
-    edtSizeLimit = Named(new QLineEdit(tab2), "edtSizeLimit");
-    edtSizeLimit->setMaximumWidth(60);
-    UpDown2 = Named(new UpDown(edtSizeLimit, 1, 10000, 10, 100, tab2), "UpDown2");
-    sizeRow->addWidget(chkSizeLimit);
-    sizeRow->addWidget(edtSizeLimit);
-    sizeRow->addWidget(UpDown2);
-    sizeRow->addWidget(new QLabel(QStringLiteral("Kb"), tab2));
-    sizeRow->addStretch(1);
-    layout->addLayout(sizeRow);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Spam Messages"), tab2));
-    chkClearSpamExit = NewCheck("chkClearSpamExit",
-                                QStringLiteral("Clear all spam messages when exit program"), false, tab2);
-    layout->addWidget(chkClearSpamExit);
-    layout->addStretch(1);
-  }
+  auto *layout = new QVBoxLayout(tab2);
+  layout->addWidget(new SectionHeading(QStringLiteral(" Message Checking"), tab2));
+  chkAutoCheck = NewCheck("chkAutoCheck", QStringLiteral("Auto check messages every"), false, tab2);
+  edtCheckInterval = NumberEdit("edtCheckInterval", tab2);
+  UpDown1 = Named(new UpDown(edtCheckInterval, 1, 999, 1, 10, tab2), "UpDown1");
+  layout->addLayout(CheckedNumberRow(chkAutoCheck, edtCheckInterval, UpDown1, QStringLiteral("minutes")));
+  chkSizeLimit = NewCheck("chkSizeLimit", QStringLiteral("Don't check message lager than"), true, tab2);
+  edtSizeLimit = NumberEdit("edtSizeLimit", tab2);
+  UpDown2 = Named(new UpDown(edtSizeLimit, 1, 10000, 10, 100, tab2), "UpDown2");
+  layout->addLayout(CheckedNumberRow(chkSizeLimit, edtSizeLimit, UpDown2, QStringLiteral("Kb")));
+  layout->addWidget(new SectionHeading(QStringLiteral(" Spam Messages"), tab2));
+  chkClearSpamExit = NewCheck("chkClearSpamExit",
+                              QStringLiteral("Clear all spam messages when exit program"), false, tab2);
+  layout->addWidget(chkClearSpamExit);
+  layout->addStretch(1);
   pgcMain->addTab(tab2, QStringLiteral("Message"));
+}
 
-  // SMTP
+void TfrmOptions::BuildSmtpPage() {
   TabSheet3 = Named(new QWidget, "TabSheet3");
-  {
-    auto *layout = new QVBoxLayout(TabSheet3);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Outgoing Mail"), TabSheet3));
-    auto *grid = new QGridLayout;
-    edtSmtpServer = Named(new QLineEdit(TabSheet3), "edtSmtpServer");
-    edtSmtpServerPort = Named(new QLineEdit(QStringLiteral("25"), TabSheet3), "edtSmtpServerPort");
-    grid->addWidget(new QLabel(QStringLiteral("SMTP Server:"), TabSheet3), 0, 0);
-    grid->addWidget(edtSmtpServer, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Port:"), TabSheet3), 1, 0);
-    grid->addWidget(edtSmtpServerPort, 1, 1);
-    layout->addLayout(grid);
-    chkSmtpAuthentication = NewCheck("chkSmtpAuthentication",
-                                     QStringLiteral("Server requires authentication"), false, TabSheet3);
-    layout->addWidget(chkSmtpAuthentication);
-    pnlSmtpAuthentication = Named(new QWidget(TabSheet3), "pnlSmtpAuthentication");
-    auto *panel = new QGridLayout(pnlSmtpAuthentication);
-    edtSmtpAccount = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpAccount");
-    edtSmtpPassword = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpPassword");
-    edtSmtpPassword->setEchoMode(QLineEdit::Password);
-    panel->addWidget(new QLabel(QStringLiteral("Account:"), pnlSmtpAuthentication), 0, 0);
-    panel->addWidget(edtSmtpAccount, 0, 1);
-    panel->addWidget(new QLabel(QStringLiteral("Password:"), pnlSmtpAuthentication), 1, 0);
-    panel->addWidget(edtSmtpPassword, 1, 1);
-    layout->addWidget(pnlSmtpAuthentication);
-    layout->addStretch(1);
-  }
+  auto *layout = new QVBoxLayout(TabSheet3);
+  layout->addWidget(new SectionHeading(QStringLiteral(" Outgoing Mail"), TabSheet3));
+  auto *grid = new QGridLayout;
+  edtSmtpServer = Named(new QLineEdit(TabSheet3), "edtSmtpServer");
+  edtSmtpServerPort = Named(new QLineEdit(QStringLiteral("25"), TabSheet3), "edtSmtpServerPort");
+  grid->addWidget(new QLabel(QStringLiteral("SMTP Server:"), TabSheet3), 0, 0);
+  grid->addWidget(edtSmtpServer, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Port:"), TabSheet3), 1, 0);
+  grid->addWidget(edtSmtpServerPort, 1, 1);
+  layout->addLayout(grid);
+  chkSmtpAuthentication = NewCheck("chkSmtpAuthentication",
+                                   QStringLiteral("Server requires authentication"), false, TabSheet3);
+  layout->addWidget(chkSmtpAuthentication);
+  pnlSmtpAuthentication = Named(new QWidget(TabSheet3), "pnlSmtpAuthentication");
+  auto *panel = new QGridLayout(pnlSmtpAuthentication);
+  edtSmtpAccount = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpAccount");
+  edtSmtpPassword = Named(new QLineEdit(pnlSmtpAuthentication), "edtSmtpPassword");
+  edtSmtpPassword->setEchoMode(QLineEdit::Password);
+  panel->addWidget(new QLabel(QStringLiteral("Account:"), pnlSmtpAuthentication), 0, 0);
+  panel->addWidget(edtSmtpAccount, 0, 1);
+  panel->addWidget(new QLabel(QStringLiteral("Password:"), pnlSmtpAuthentication), 1, 0);
+  panel->addWidget(edtSmtpPassword, 1, 1);
+  layout->addWidget(pnlSmtpAuthentication);
+  layout->addStretch(1);
   pgcMain->addTab(TabSheet3, QStringLiteral("SMTP"));
+}
 
-  // Filtering
+void TfrmOptions::BuildFilteringPage() {
   TabSheet1 = Named(new QWidget, "TabSheet1");
-  {
-    auto *layout = new QVBoxLayout(TabSheet1);
-    layout->addWidget(new SectionHeading(QStringLiteral(" Languages"), TabSheet1));
-    layout->addWidget(new QLabel(QStringLiteral("Treat mail message in these languages as Spam"), TabSheet1));
-    auto *group = new QGroupBox(TabSheet1);
-    auto *groupLayout = new QVBoxLayout(group);
-    chkFilterChinese = NewCheck("chkFilterChinese", QStringLiteral("Chinese"), true, group);
-    chkFilterKorean = NewCheck("chkFilterKorean", QStringLiteral("Korean"), true, group);
-    chkFilterJanpanese = NewCheck("chkFilterJanpanese", QStringLiteral("Janpanese"), true, group);
-    groupLayout->addWidget(chkFilterChinese);
-    groupLayout->addWidget(chkFilterKorean);
-    groupLayout->addWidget(chkFilterJanpanese);
-    layout->addWidget(group);
-    chkFilterAsian = NewCheck("chkFilterAsian",
-                              QStringLiteral("Treat mail message in Asian language as Spam"), true, TabSheet1);
-    layout->addWidget(chkFilterAsian);
-    layout->addStretch(1);
-  }
+  auto *layout = new QVBoxLayout(TabSheet1);
+  layout->addWidget(new SectionHeading(QStringLiteral(" Languages"), TabSheet1));
+  layout->addWidget(new QLabel(QStringLiteral("Treat mail message in these languages as Spam"), TabSheet1));
+  auto *group = new QGroupBox(TabSheet1);
+  auto *groupLayout = new QVBoxLayout(group);
+  chkFilterChinese = NewCheck("chkFilterChinese", QStringLiteral("Chinese"), true, group);
+  chkFilterKorean = NewCheck("chkFilterKorean", QStringLiteral("Korean"), true, group);
+  chkFilterJanpanese = NewCheck("chkFilterJanpanese", QStringLiteral("Janpanese"), true, group);
+  groupLayout->addWidget(chkFilterChinese);
+  groupLayout->addWidget(chkFilterKorean);
+  groupLayout->addWidget(chkFilterJanpanese);
+  layout->addWidget(group);
+  chkFilterAsian = NewCheck("chkFilterAsian",
+                            QStringLiteral("Treat mail message in Asian language as Spam"), true, TabSheet1);
+  layout->addWidget(chkFilterAsian);
+  layout->addStretch(1);
   pgcMain->addTab(TabSheet1, QStringLiteral("Filtering"));
+}
 
+void TfrmOptions::BuildButtons() {
   btnOK = Named(new QPushButton(QStringLiteral("OK"), this), "btnOK");
   btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
   btnOK->setDefault(true);
+}
 
+// The side picture left of the pages, OK and Cancel below them.
+void TfrmOptions::LayOutDialog() {
   auto *side = new QLabel(this);
   side->setPixmap(SideImage());
   side->setAlignment(Qt::AlignTop);
@@ -222,7 +235,9 @@ TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(par
   outer->addLayout(top);
   outer->addLayout(buttons);
   outer->setSizeConstraint(QLayout::SetFixedSize);
+}
 
+void TfrmOptions::ConnectControls() {
   connect(btnOK, &QPushButton::clicked, this, &TfrmOptions::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmOptions::btnCancelClick);
   connect(btnBrowse, &QPushButton::clicked, this, &TfrmOptions::btnBrowseClick);
@@ -230,7 +245,6 @@ TfrmOptions::TfrmOptions(ConfigurationHost &host, QWidget *parent) : QDialog(par
   connect(chkSizeLimit, &QCheckBox::toggled, this, &TfrmOptions::chkSizeLimitClick);
   connect(chkSmtpAuthentication, &QCheckBox::toggled, this, &TfrmOptions::chkSmtpAuthenticationClick);
   connect(cbxMailClients, &QComboBox::activated, this, &TfrmOptions::cbxMailClientsChange);
-  ApplyEnablingRules();
 }
 
 void TfrmOptions::ApplyEnablingRules() {

@@ -51,6 +51,16 @@ class TfrmOptions : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  // The constructor runs these steps in this order: the order in which the
+  // controls are made is their tab order.
+  void BuildGeneralPage();
+  void BuildMessagePage();
+  void BuildSmtpPage();
+  void BuildFilteringPage();
+  void BuildButtons();
+  void LayOutDialog();
+  void ConnectControls();
+
   void LoadOptions();
   QWidget *PageWidget(OptionsPage page) const;
   void ApplyEnablingRules();
