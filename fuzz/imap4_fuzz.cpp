@@ -1,8 +1,10 @@
 // The IMAP4 client over a replayed server side of a session (see
 // support/ReplayInput.h), driven through the steps of a mailbox check
 // (support/CheckSteps.h): the greeting and LOGIN, SELECT, then the FETCH of
-// the header, the size and the message and the STORE of the deletion flag
-// for a few messages, and LOGOUT with a short limit on its reply. Checked
+// the header (with the UID and flags), the size and the message and the
+// STORE of the deletion flag for a few messages (one alone, then the ones
+// met so far by UID, as a batch), and LOGOUT with a short limit on its
+// reply. Checked
 // on every error: no form of the password in its text
 // (support/SecretCheck.h), as typed or escaped as a quoted string carries
 // it, one line of bounded length; and what is fetched stays within the
@@ -59,14 +61,27 @@ std::vector<std::string> RunSession(const std::string &served, const std::string
   CheckSteps steps;
   steps.Connect = [&] { client.ConnectOver(server.TakeClientEnd()); };
   steps.Count = [&] { return client.Select("INBOX"); };
-  // With the flags, as the check asks for the header.
+  // With the UID and the flags, as the check asks for the header.
+  std::vector<std::int64_t> uids;
+  client.OnExpunge = [](std::int64_t number) { FUZZ_CHECK(number > 0); };
   steps.Header = [&](std::int64_t k) {
     bool deleted = false;
-    checkFetched(client.FetchHeader(k, &deleted));
+    std::int64_t uid = 0;
+    checkFetched(client.FetchHeader(k, &deleted, &uid));
+    FUZZ_CHECK(uid == -1 || (uid > 0 && uid <= 0xffffffffLL));
+    uids.push_back(uid > 0 ? uid : k);
   };
   steps.Size = [&](std::int64_t k) { FUZZ_CHECK(client.FetchSize(k) >= -1); };
   steps.Message = [&](std::int64_t k) { checkFetched(client.FetchMessage(k)); };
-  steps.Delete = [&](std::int64_t k) { client.StoreDeleted(k); };
+  // One message alone, then the ones met so far together by UID, as a
+  // batch of the check flags them.
+  steps.Delete = [&](std::int64_t k) {
+    if (k == 1) {
+      client.StoreDeleted(k);
+      return;
+    }
+    FUZZ_CHECK(client.StoreDeletedSet(uids, true).size() == uids.size());
+  };
   steps.End = [&] { client.Logout(50ms); };
   steps.Connected = [&] { return client.Connected(); };
   return steps.Run();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "engine/RuleTablesWarmUp.h"
 #include "platform/os/AppFolders.h"
 #include "platform/os/DataFolderLock.h"
 #include "ui/common/DisplayText.h"
@@ -35,6 +36,9 @@ int main(int argc, char **argv) {
       qnf::Prompter::ShowError(claim.Message);
       return 1;
     }
+    // The first check should not wait for the rule tables: they are set
+    // up meanwhile (the program's end waits for that to finish).
+    qnf::RuleTablesWarmUp ruleTables;
     folders.Settings = qnf::AppFolders::SettingsFolder(&error);
     folders.Install = qnf::AppFolders::InstallFolder();
     folders.Program = qnf::FromDisplay(QCoreApplication::applicationFilePath());

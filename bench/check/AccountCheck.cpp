@@ -151,6 +151,7 @@ CheckOutcome CheckAccount(const std::string &dataFolder, const std::string &desc
     outcome.Skipped = host.Skipped;
     outcome.Failed = host.Failed;
     if (!outcome.Succeeded) outcome.Failure = FailureOf(thread, host);
+    outcome.Empty = host.Count == 0 && host.LastFailure.empty() && !thread.FatalException();
   } catch (const std::exception &e) {
     outcome.Succeeded = false;
     outcome.Failure = e.what();

@@ -16,6 +16,10 @@ struct CheckOutcome {
   std::string Failure;        // why not (one line); empty on success
   double Seconds = 0;         // from Start to the end of the body
   std::int32_t Messages = 0;  // the count the server gave; 0 until known
+  // The mailbox held no messages (so there is no summary) and nothing
+  // failed: the run that measures what any check costs besides its
+  // messages.
+  bool Empty = false;
   // The figures of the summary line.
   std::int32_t Spam = 0, Skipped = 0, Failed = 0;
 };

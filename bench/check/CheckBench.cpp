@@ -16,19 +16,25 @@
 //     that the program or another tool works in ("... is in use by another
 //     program"), untouched.
 //
-//   qnf_check_bench --dovecot N [ROUNDS] [--imap]
+//   qnf_check_bench --dovecot N [ROUNDS] [--imap] [--data-dir D]
 //     Starts a private Dovecot on loopback; for each of ROUNDS (3) rounds it
 //     seeds three like mailboxes of N synthetic messages (one in ten from a
 //     rejecting-list sender). Over the first it times the raw fetch loop
 //     plus classification (no store; what it finds spam it deletes), over
 //     the second the bare protocol loop (header, size, content and deletion
 //     of every message, no classification), and the third it checks as
-//     above from a fresh data folder. The rule tables are made ready before
-//     (the setup time is printed). Prints the three rates, the ratios of the
-//     check to both loops, the spam counts, and the median ratios. With
-//     --imap the account and both loops use IMAP4 instead of POP3.
+//     above from a fresh data folder; each of the three runs once more over
+//     an empty mailbox, and a run's cost is its time less that one (what
+//     every run pays whatever the mailbox holds: login, logout, the store's
+//     opening). The rule tables are made ready before (the setup time is
+//     printed). Prints the three rates, the times and costs, the ratios of
+//     the check's cost to both loops' costs, the spam counts, and the
+//     median ratios. With --imap the account and both loops use IMAP4
+//     instead of POP3. With --data-dir the data folders are made in D (a
+//     folder on the disk, or in RAM such as /dev/shm) rather than in the
+//     temporary folder, where the Dovecot's mail stays.
 //
-//   qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K]
+//   qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K] [--data-dir D]
 //     The same with real mail: each round's mailboxes hold every message
 //     file below DIR (sub-folders included, sorted by path; files that do
 //     not start with a header field are passed over), bare LF line ends
@@ -48,6 +54,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -167,16 +174,36 @@ bool AwaitExpunge(const qnf::test::DovecotServer &server, const std::string &use
 struct RunOptions {
   int Rounds = 3;
   bool Imap = false;
-  int PerGroup = 0;  // 0: every message
+  int PerGroup = 0;        // 0: every message
+  std::string DataFolder;  // where the data folders go; "" for the temporary folder
 };
 
 std::uint16_t PortOf(const qnf::test::DovecotServer &server, bool imap) {
   return imap ? server.Imap4Port() : server.Pop3Port();
 }
 
-// Two like mailboxes per round, so that every check meets the same mailbox
-// afresh and the bare loop one of its own to delete from; the ratios of
-// each round pair runs made close together.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// One round's timings: each run over the mailbox, and the same run over an
+// empty one, whose time (process, rule tables, login, logout) any run pays
+// whatever the mailbox holds. A run's cost is the difference.
+struct RoundTimes {
+  double Check = 0, EmptyCheck = 0;
+  double Raw = 0, EmptyRaw = 0;
+  double Bare = 0, EmptyBare = 0;
+  double CheckCost() const { return Check - EmptyCheck; }
+  double RawCost() const { return Raw - EmptyRaw; }
+  double BareCost() const { return Bare - EmptyBare; }
+};
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+// Three like mailboxes per round, so that every check meets the same
+// mailbox afresh and each loop one of its own to delete from, and an empty
+// one; the ratios of each round pair runs made close together.
 int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
   const int rounds = options.Rounds;
   qnf::test::TempDir temp("qnf-check-bench");
@@ -184,31 +211,38 @@ int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
   std::string error;
   const std::string settings = qnf::AppFolders::SettingsFolder(&error);
   if (settings.empty()) return Fail("no settings folder: " + error);
+  std::unique_ptr<qnf::test::TempDir> dataRoot;
+  if (!options.DataFolder.empty())
+    dataRoot = std::make_unique<qnf::test::TempDir>("qnf-check-bench-data", options.DataFolder);
+  auto dataFolder = [&](const std::string &name) {
+    return dataRoot ? dataRoot->File(name) : temp.File(name);
+  };
   std::vector<qnf::test::DovecotUser> users, rawUsers, bareUsers;
   for (int r = 0; r < rounds; ++r) {
     users.push_back({"bench" + std::to_string(r), "bench-password"});
     rawUsers.push_back({"raw" + std::to_string(r), "bench-password"});
     bareUsers.push_back({"bare" + std::to_string(r), "bench-password"});
   }
+  const qnf::test::DovecotUser emptyUser{"empty", "bench-password"};
   std::vector<qnf::test::DovecotUser> allUsers = users;
   allUsers.insert(allUsers.end(), rawUsers.begin(), rawUsers.end());
   allUsers.insert(allUsers.end(), bareUsers.begin(), bareUsers.end());
+  allUsers.push_back(emptyUser);
   qnf::test::DovecotServer server;
   if (!server.Start(allUsers, &error)) return Fail("Dovecot: " + error);
   {
     // The first message of a process compiles the rule tables; neither loop
     // nor the check should pay for it.
     const auto begin = std::chrono::steady_clock::now();
-    qnf::MailMessage warm;
-    warm.SetHeader("Subject", "setup");
-    warm.Body = {"setup"};
-    const std::atomic<bool> never{false};
-    qnf::ScoreVerdict(warm, {}, "me@example.org", never);
+    qnf::MakeRuleTablesReady();
     std::printf("setup: %.3f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
   }
+  std::printf("data folders in %s\n", dataRoot ? dataRoot->Path().c_str() : temp.Path().c_str());
   const bool grouped = std::any_of(mailbox.Messages.begin(), mailbox.Messages.end(),
                                    [](const FolderMessage &m) { return !m.Group.empty(); });
+  const char *bareName = options.Imap ? "header + size + RFC822 + STORE"
+                                      : "TOP + LIST + RETR + DELE";
 
   std::vector<double> ratios, bareRatios;
   for (int r = 0; r < rounds; ++r) {
@@ -224,10 +258,13 @@ int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
     } catch (const std::exception &e) {
       return Fail(round + "seeding the mailbox: " + e.what());
     }
-    const std::string data = temp.File("data" + std::to_string(r));
-    std::filesystem::create_directories(data);
-    if (!mailbox.Rejecting.empty())
-      qnf::WriteListFile(data + "/" + qnf::kRejectingListFile, mailbox.Rejecting);
+    const std::string data = dataFolder("data" + std::to_string(r));
+    const std::string emptyData = dataFolder("empty" + std::to_string(r));
+    for (const std::string &folder : {data, emptyData}) {
+      std::filesystem::create_directories(folder);
+      if (!mailbox.Rejecting.empty())
+        qnf::WriteListFile(folder + "/" + qnf::kRejectingListFile, mailbox.Rejecting);
+    }
 
     qnf::Configuration config(data, settings);
     if (!qnf::bench::LoadConfigurationLoudly(config, true, &error)) return Fail(round + error);
@@ -248,20 +285,51 @@ int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
     bareAccount.Description = "Bare";
     bareAccount.AccountName = bareUsers[r].Name;
     TalqElement *bareElement = qnf::PutEmailAccount(config, bareAccount);
+    qnf::EmailAccount emptyAccount = account;
+    emptyAccount.Description = "Empty";
+    emptyAccount.AccountName = emptyUser.Name;
+    TalqElement *emptyElement = qnf::PutEmailAccount(config, emptyAccount);
     const qnf::ConfigSaveStatus saved = qnf::SaveConfiguration(config);
     if (!saved) return Fail(round + "the configuration was not saved: " + saved.Reason);
+    {
+      qnf::Configuration emptyConfig(emptyData, settings);
+      if (!qnf::bench::LoadConfigurationLoudly(emptyConfig, true, &error))
+        return Fail(round + error);
+      qnf::PutEmailAccount(emptyConfig, emptyAccount);
+      const qnf::ConfigSaveStatus emptySaved = qnf::SaveConfiguration(emptyConfig);
+      if (!emptySaved) return Fail(round + "the configuration was not saved: " + emptySaved.Reason);
+    }
 
     using qnf::bench::RawMode;
+    RoundTimes times;
     const qnf::bench::RawOutcome raw =
         qnf::bench::RawFetchLoop(rawElement, config.ConfigRoot, data, RawMode::Classify);
     if (!raw.Ok) return Fail(round + "raw fetch loop: " + raw.Failure);
+    const qnf::bench::RawOutcome emptyRaw =
+        qnf::bench::RawFetchLoop(emptyElement, config.ConfigRoot, data, RawMode::Classify);
+    if (!emptyRaw.Ok) return Fail(round + "raw fetch loop over the empty mailbox: " + emptyRaw.Failure);
     const qnf::bench::RawOutcome bare =
         qnf::bench::RawFetchLoop(bareElement, config.ConfigRoot, data, RawMode::FetchAndDelete);
     if (!bare.Ok) return Fail(round + "bare protocol loop: " + bare.Failure);
+    const qnf::bench::RawOutcome emptyBare =
+        qnf::bench::RawFetchLoop(emptyElement, config.ConfigRoot, data, RawMode::FetchAndDelete);
+    if (!emptyBare.Ok)
+      return Fail(round + "bare protocol loop over the empty mailbox: " + emptyBare.Failure);
     const qnf::bench::CheckOutcome check = qnf::bench::CheckAccount(data, account.Description);
     if (!check.Succeeded)
       return Fail(round + "the check of account \"" + account.Description +
                   "\" did not succeed: " + check.Failure);
+    const qnf::bench::CheckOutcome emptyCheck =
+        qnf::bench::CheckAccount(emptyData, emptyAccount.Description);
+    if (!emptyCheck.Empty)
+      return Fail(round + "the check of the empty mailbox did not end as one: " +
+                  emptyCheck.Failure);
+    times.Raw = raw.Seconds;
+    times.EmptyRaw = emptyRaw.Seconds;
+    times.Bare = bare.Seconds;
+    times.EmptyBare = emptyBare.Seconds;
+    times.Check = check.Seconds;
+    times.EmptyCheck = emptyCheck.Seconds;
 
     std::printf(
         "%s%zu messages seeded; spam: %d by the check (%d skipped, %d failed), %d by the raw "
@@ -284,21 +352,22 @@ int DovecotRun(const Mailbox &mailbox, const RunOptions &options) {
     PrintRate(raw.Messages, raw.Seconds);
     std::printf("%scheck ", round.c_str());
     PrintRate(check.Messages, check.Seconds);
-    const double ratio = raw.Seconds > 0 ? check.Seconds / raw.Seconds : 0.0;
-    std::printf("%scheck / raw loop: %.2f\n", round.c_str(), ratio);
     std::printf("%sbare %s loop (no classification, every message deleted) ", round.c_str(),
-                options.Imap ? "FETCH + STORE" : "TOP + LIST + RETR + DELE");
+                bareName);
     PrintRate(bare.Messages, bare.Seconds);
-    const double bareRatio = bare.Seconds > 0 ? check.Seconds / bare.Seconds : 0.0;
+    std::printf("%sempty mailbox: check %.3f s, raw loop %.3f s, bare loop %.3f s\n",
+                round.c_str(), times.EmptyCheck, times.EmptyRaw, times.EmptyBare);
+    std::printf("%scost over the empty mailbox: check %.3f s, raw loop %.3f s, bare loop %.3f s\n",
+                round.c_str(), times.CheckCost(), times.RawCost(), times.BareCost());
+    const double ratio = Ratio(times.CheckCost(), times.RawCost());
+    const double bareRatio = Ratio(times.CheckCost(), times.BareCost());
+    std::printf("%scheck / raw loop: %.2f\n", round.c_str(), ratio);
     std::printf("%scheck / bare loop: %.2f\n", round.c_str(), bareRatio);
     ratios.push_back(ratio);
     bareRatios.push_back(bareRatio);
   }
-  std::sort(ratios.begin(), ratios.end());
-  std::sort(bareRatios.begin(), bareRatios.end());
-  std::printf("median check / raw loop over %d rounds: %.2f\n", rounds, ratios[ratios.size() / 2]);
-  std::printf("median check / bare loop over %d rounds: %.2f\n", rounds,
-              bareRatios[bareRatios.size() / 2]);
+  std::printf("median check / raw loop over %d rounds: %.2f\n", rounds, Median(ratios));
+  std::printf("median check / bare loop over %d rounds: %.2f\n", rounds, Median(bareRatios));
   return 0;
 }
 
@@ -334,8 +403,9 @@ int FolderRun(const std::string &folder, const RunOptions &options) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qnf_check_bench CONFIG_DIR DESCRIPTION\n"
-               "       qnf_check_bench --dovecot N [ROUNDS] [--imap]\n"
-               "       qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K]\n"
+               "       qnf_check_bench --dovecot N [ROUNDS] [--imap] [--data-dir D]\n"
+               "       qnf_check_bench --dovecot-dir DIR [ROUNDS] [--imap] [--per-group K] "
+               "[--data-dir D]\n"
                "N and K are positive numbers, ROUNDS one from 1 to %d (3 when left out)\n",
                kMaxRounds);
   return 2;
@@ -357,6 +427,8 @@ int main(int argc, char **argv) {
       const std::string flag = argv[i];
       if (flag == "--imap") {
         options.Imap = true;
+      } else if (flag == "--data-dir" && i + 1 < argc) {
+        options.DataFolder = argv[++i];
       } else if (flag == "--per-group" && mode == "--dovecot-dir" && i + 1 < argc) {
         options.PerGroup = ParseCount(argv[++i], 10000000);
         if (options.PerGroup == 0) return Usage();

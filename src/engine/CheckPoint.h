@@ -15,9 +15,15 @@ enum class CheckPoint {
   VerdictReached,   // classified, before the verdict is acted on
   CopyBegun,        // a spam's copy is created, before its first octet
   CopyHalfWritten,  // half of the copy's octets are written
-  CopyFlushed,      // the copy is on the disk, before the journal knows it
-  Journaled,        // the journal holds the copy's record, before the deletion
-  DeletionSent,     // the server accepted the deletion
+  CopyWritten,      // the copy is written, before the journal knows it
+  Journaled,        // the journal holds the copy's record (at the barrier,
+                    // one entry after another), before the deletion takes
+                    // effect
+  DeletionsFlushed, // past the barrier: copies, folder and journal on the
+                    // disk, before the deletions they stand for are sent
+                    // (IMAP4 STORE) or committed (POP3 QUIT)
+  DeletionSent,     // the server accepted the deletion (POP3: its DELE;
+                    // IMAP4: the STORE of its batch, as its copy is listed)
   BeforeCommit,     // the last message done, before the session's end
   SessionCommitted, // the server confirmed the deletions, before the store knows
   SeenRecorded,     // the confirmed messages are recorded as examined,
@@ -29,8 +35,8 @@ enum class CheckPoint {
 };
 
 // The point's name in the crash tests' arguments: "content-fetched",
-// "verdict", "copy-begun", "copy-half", "copy-flushed", "journaled",
-// "deletion-sent", "before-commit", "session-committed", "seen-recorded",
+// "verdict", "copy-begun", "copy-half", "copy-written", "journaled",
+// "deletions-flushed", "deletion-sent", "before-commit", "session-committed", "seen-recorded",
 // "reconcile-named", "reconcile-listed", "reconcile-released",
 // "reconcile-discarded".
 const char *CheckPointName(CheckPoint point);

@@ -14,23 +14,6 @@ DeletionJournal::Entry ReadEntry(const Table &table) {
   return entry;
 }
 
-// Every commit made while it lives is flushed to the disk: what it stands
-// for is sent to the server right after.
-class FullSync {
- public:
-  explicit FullSync(Table &table) : table_(table) { table_.SetFullSync(true); }
-  ~FullSync() {
-    try {
-      table_.SetFullSync(false);
-    } catch (const TableError &) {
-      // Only the flushing of later commits stays stricter than needed.
-    }
-  }
-
- private:
-  Table &table_;
-};
-
 }  // namespace
 
 std::vector<FieldDef> DeletionJournal::Fields() {
@@ -77,9 +60,21 @@ void DeletionJournal::Append(const Entry &entry) {
 
 void DeletionJournal::Add(const Entry &entry) {
   TableSwitch use(table_, kTable);
-  FullSync flushed(table_);
   Append(entry);
 }
+
+void DeletionJournal::Add(const std::vector<Entry> &entries,
+                          const std::function<void(std::size_t)> &appended) {
+  if (entries.empty()) return;
+  TableSwitch use(table_, kTable, true);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Append(entries[i]);
+    if (appended) appended(i);
+  }
+  use.Commit();
+}
+
+void DeletionJournal::Flush() { table_.FlushToDisk(); }
 
 std::vector<DeletionJournal::Entry> DeletionJournal::All() {
   TableSwitch use(table_, kTable);
@@ -104,8 +99,6 @@ std::vector<DeletionJournal::Entry> DeletionJournal::Find(const std::string &msg
 
 void DeletionJournal::SetState(const std::string &id, const std::string &state,
                                const std::string &account) {
-  // Flushed before the exclusive opening begins its transaction.
-  FullSync flushed(table_);
   TableSwitch use(table_, kTable, true);
   table_.SetIndexName("byJournalID");
   if (!table_.FindKey(id)) return;
@@ -117,6 +110,7 @@ void DeletionJournal::SetState(const std::string &id, const std::string &state,
   if (!account.empty()) entry.Account = account;
   Append(entry);
   if (table_.FindKey(id)) table_.Delete();  // the older row comes first
+  use.Commit();
 }
 
 void DeletionJournal::Remove(const std::vector<std::string> &ids) {
@@ -125,6 +119,7 @@ void DeletionJournal::Remove(const std::vector<std::string> &ids) {
   table_.SetIndexName("byJournalID");
   for (const std::string &id : ids)
     while (table_.FindKey(id)) table_.Delete();
+  use.Commit();
 }
 
 }  // namespace qnf

@@ -6,9 +6,13 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "engine/CheckPoint.h"
 #include "engine/Mimeb64.h"
@@ -23,9 +27,10 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes all of `text` to a new file at `path` and flushes it to the disk,
-// the first half and the rest apart (a crash test can stop it between).
-// On failure the file is removed and the reason returned; "" on success.
+// Writes all of `text` to a new file at `path`, the first half and the rest
+// apart (a crash test can stop it between), and starts its way to the disk
+// without waiting for it (FlushFile waits, later, for many at once). On
+// failure the file is removed and the reason returned; "" on success.
 std::string WriteNewFile(const std::string &path, const std::string &text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Reason(errno);
@@ -48,7 +53,9 @@ std::string WriteNewFile(const std::string &path, const std::string &text) {
       ReachCheckPoint(CheckPoint::CopyHalfWritten);
     }
   }
-  if (!error && ::fsync(fd) != 0) error = errno;
+  // Only a hint to the system, which may not take it: the flush to come
+  // then writes it all.
+  if (!error) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (::close(fd) != 0 && !error) error = errno;
   if (error) {
     ::unlink(path.c_str());
@@ -57,14 +64,50 @@ std::string WriteNewFile(const std::string &path, const std::string &text) {
   return std::string();
 }
 
-// Flushes a folder's entries (a new file's name) to the disk.
-std::string FlushFolder(const std::string &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Waits until what `path` names (opened with `flags` besides read-only) is
+// on the disk: a file's octets, a folder's entries; "" or why not.
+std::string FlushPath(const std::string &path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return Reason(errno);
   const int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return error ? Reason(error) : std::string();
 }
+
+std::string FlushFile(const std::string &path) { return FlushPath(path, O_NOFOLLOW); }
+
+// Waits until every file of `paths` is on the disk; "" or why not (of the
+// first that failed). The flushes run side by side, a few threads each
+// taking every few-th file: a file system whose journal must be committed
+// for each flush (as ext4's) then commits one for many flushes at a time,
+// where one after the other it would commit one for each.
+std::string FlushFiles(const std::vector<std::string> &paths) {
+  constexpr std::size_t kThreads = 8;
+  const std::size_t threads = std::min(kThreads, paths.size());
+  std::vector<std::string> failures(threads);
+  auto share = [&](std::size_t first) {
+    for (std::size_t i = first; i < paths.size() && failures[first].empty(); i += threads) {
+      const std::string failure = FlushFile(paths[i]);
+      if (!failure.empty()) failures[first] = paths[i] + ": " + failure;
+    }
+  };
+  std::vector<std::thread> running;
+  for (std::size_t first = 1; first < threads; ++first) {
+    try {
+      running.emplace_back(share, first);
+    } catch (const std::system_error &) {
+      share(first);  // no thread to be had: here, then
+    }
+  }
+  if (threads > 0) share(0);
+  for (std::thread &thread : running) thread.join();
+  for (const std::string &failure : failures)
+    if (!failure.empty()) return failure;
+  return std::string();
+}
+
+// Flushes a folder's entries (a new file's name) to the disk.
+std::string FlushFolder(const std::string &folder) { return FlushPath(folder, O_DIRECTORY); }
 
 bool Exists(const std::string &path) {
   struct stat info;
@@ -188,48 +231,105 @@ void MessageStore::RecordSeen(const std::string &msgId) {
   table_.Append({key});
 }
 
+void MessageStore::RecordSeen(const std::vector<std::string> &msgIds) {
+  if (msgIds.empty()) return;
+  TableSwitch use(table_, kSeenTable, true);
+  for (const std::string &msgId : msgIds) table_.Append({TruncateText(msgId, kTextFieldSize)});
+  use.Commit();
+}
+
 void MessageStore::ForgetSeen(const std::string &msgId) {
   const std::string key = TruncateText(msgId, kTextFieldSize);
   TableSwitch use(table_, kSeenTable, true);
   table_.SetIndexName("byMsgID");
   while (table_.FindKey(key)) table_.Delete();
+  use.Commit();
 }
 
-MessageStore::PendingMessage MessageStore::BeginSpam(const std::string &msgId,
-                                                     const std::string &text,
-                                                     const CopyRecord &copy) {
-  PendingMessage pending;
-  pending.MsgId = TruncateText(msgId, kTextFieldSize);
-  pending.Copy = copy;
+bool MessageStore::FindReusable(const std::string *text, PendingMessage &pending) {
   // A copy left by a deletion that was never confirmed is this very
   // message only when its octets are the same (spam often repeats a
   // Message-Id, and a message without one has nothing else to go by).
+  std::string written;
   for (const DeletionJournal::Entry &entry :
        journal_.Find(pending.MsgId, DeletionJournal::kReleased)) {
-    if (entry.Copy.Known() && !(entry.Copy == copy)) continue;
+    if (entry.Copy.Known() && !(entry.Copy == pending.Copy)) continue;
+    if (!text) {
+      if (!ReadFile(pending.TempPath, written)) return false;
+      text = &written;
+    }
     std::string stored;
-    if (!ReadFile(MessageFilePath(entry.Id), stored) || stored != text || !HasRecord(entry.Id))
+    if (!ReadFile(MessageFilePath(entry.Id), stored) || stored != *text || !HasRecord(entry.Id))
       continue;
     pending.Id = entry.Id;
+    pending.TempPath.clear();
     pending.Reused = true;
-    return pending;
+    return true;
   }
+  return false;
+}
+
+MessageStore::PendingMessage MessageStore::NewPending(const std::string &msgId,
+                                                      const CopyRecord &copy) const {
+  PendingMessage pending;
+  pending.MsgId = TruncateText(msgId, kTextFieldSize);
+  pending.Copy = copy;
   pending.Id = NewMessageId();
   pending.TempPath = PendingFilePath(pending.Id);
   return pending;
 }
 
+MessageStore::PendingMessage MessageStore::BeginSpam(const std::string &msgId,
+                                                     const std::string &text,
+                                                     const CopyRecord &copy) {
+  PendingMessage pending = NewPending(msgId, copy);
+  FindReusable(&text, pending);
+  return pending;
+}
+
+std::vector<MessageStore::PendingMessage> MessageStore::AdmitSpams(
+    const std::vector<PendingMessage> &written, const std::string &account,
+    const std::string &accountAddress) {
+  std::vector<PendingMessage> admitted = written;
+  std::vector<DeletionJournal::Entry> entries;
+  for (PendingMessage &pending : admitted) {
+    if (FindReusable(nullptr, pending)) {
+      JournalSpam(pending, account, accountAddress);
+      continue;
+    }
+    entries.push_back({pending.Id, pending.MsgId, accountAddress, DeletionJournal::kDeleting,
+                       account, pending.Copy});
+  }
+  journal_.Add(entries, [](std::size_t) { ReachCheckPoint(CheckPoint::Journaled); });
+  return admitted;
+}
+
 void MessageStore::WritePending(const PendingMessage &pending, const std::string &text) const {
   if (pending.Reused) return;
-  std::string failure = WriteNewFile(pending.TempPath, text);
-  if (failure.empty()) {
-    failure = FlushFolder(MessageFolder());
-    if (!failure.empty()) ::unlink(pending.TempPath.c_str());
-  }
+  const std::string failure = WriteNewFile(pending.TempPath, text);
   if (!failure.empty())
     throw StoreError("Cannot write the message file " + pending.TempPath + ": " + failure);
-  ReachCheckPoint(CheckPoint::CopyFlushed);
+  ReachCheckPoint(CheckPoint::CopyWritten);
 }
+
+void MessageStore::FlushCopies(const std::vector<PendingMessage> &copies) const {
+  if (copies.empty()) return;
+  std::vector<std::string> paths;
+  paths.reserve(copies.size());
+  for (const PendingMessage &copy : copies) {
+    // Under its temporary name until it is listed; a reused copy, and one
+    // listed already, under its own.
+    const bool named = copy.Reused || copy.TempPath.empty() || !IsRegular(copy.TempPath);
+    paths.push_back(named ? MessageFilePath(copy.Id) : copy.TempPath);
+  }
+  std::string failure = FlushFiles(paths);
+  if (!failure.empty()) throw StoreError("Cannot put the message file " + failure + " on the disk");
+  failure = FlushFolder(MessageFolder());
+  if (!failure.empty())
+    throw StoreError("Cannot put the folder " + MessageFolder() + " on the disk: " + failure);
+}
+
+void MessageStore::FlushJournal() { journal_.Flush(); }
 
 void MessageStore::JournalSpam(const PendingMessage &pending, const std::string &account,
                                const std::string &accountAddress) {
@@ -262,6 +362,8 @@ MessageStore::PendingMessage MessageStore::PrepareSpam(const MailMessage &messag
     DropPending(pending);
     throw;
   }
+  FlushCopies({pending});
+  FlushJournal();
   return pending;
 }
 
@@ -277,8 +379,17 @@ void MessageStore::AppendRecord(const StoredMessage &row) {
                  TruncateText(row.Subject, kTextFieldSize), row.Date, row.Size, row.To});
 }
 
+StoredMessage MessageStore::ListRow(const MailMessage &message, const std::string &accountAddress) {
+  return RowOf(std::string(), message, 0, accountAddress);
+}
+
 StoredMessage MessageStore::CommitSpam(const PendingMessage &pending, const MailMessage &message,
                                        const std::string &accountAddress, CheckHost *host) {
+  return CommitSpam(pending, ListRow(message, accountAddress), host);
+}
+
+StoredMessage MessageStore::CommitSpam(const PendingMessage &pending, StoredMessage row,
+                                       CheckHost *host) {
   const std::string path = MessageFilePath(pending.Id);
   if (pending.Reused) {
     TableSwitch use(table_, kInterceptedTable);
@@ -290,18 +401,62 @@ StoredMessage MessageStore::CommitSpam(const PendingMessage &pending, const Mail
   if (::rename(pending.TempPath.c_str(), path.c_str()) != 0)
     throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
                      " (the message stays in " + pending.TempPath + ")");
-  // The rename is not flushed to the disk: the content already is, so a
-  // crash of the system can at worst leave the message under its
-  // temporary name, which Reconcile finishes.
+  // The rename is not flushed to the disk: the content and the journal
+  // entry already are, so a crash of the system can at worst leave the
+  // message under its temporary name, which Reconcile finishes.
   struct stat info;
   if (::stat(path.c_str(), &info) != 0)
     throw StoreError("Cannot read the size of " + path + ": " + Reason(errno));
 
-  const StoredMessage row =
-      RowOf(pending.Id, message, static_cast<std::uint64_t>(info.st_size), accountAddress);
+  row.Id = pending.Id;
+  row.Size = FormatSize(static_cast<std::uint64_t>(info.st_size));
   if (host) host->MessageStored(row);
   AppendRecord(row);
   return row;
+}
+
+std::vector<std::exception_ptr> MessageStore::CommitSpams(
+    const std::vector<PendingMessage> &pending, std::vector<StoredMessage> rows, CheckHost *host,
+    const std::function<void(std::size_t)> &before) {
+  std::vector<std::exception_ptr> failures(pending.size());
+  std::vector<std::size_t> named;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    try {
+      if (before) before(i);
+      if (pending[i].Reused) {
+        CommitSpam(pending[i], rows[i], host);
+        continue;
+      }
+      const std::string path = MessageFilePath(pending[i].Id);
+      if (::rename(pending[i].TempPath.c_str(), path.c_str()) != 0)
+        throw StoreError("Cannot name the message file " + path + ": " + Reason(errno) +
+                         " (the message stays in " + pending[i].TempPath + ")");
+      struct stat info;
+      if (::stat(path.c_str(), &info) != 0)
+        throw StoreError("Cannot read the size of " + path + ": " + Reason(errno));
+      rows[i].Id = pending[i].Id;
+      rows[i].Size = FormatSize(static_cast<std::uint64_t>(info.st_size));
+      if (host) host->MessageStored(rows[i]);
+      named.push_back(i);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  }
+  if (named.empty()) return failures;
+  // The records in one transaction, committed or not as a whole: a failed
+  // append may have undone the transaction, so none after it is tried.
+  try {
+    TableSwitch use(table_, kInterceptedTable, true);
+    for (std::size_t i : named) {
+      const StoredMessage &row = rows[i];
+      table_.Append({row.Id, TruncateText(row.From, kTextFieldSize),
+                     TruncateText(row.Subject, kTextFieldSize), row.Date, row.Size, row.To});
+    }
+    use.Commit();
+  } catch (...) {
+    for (std::size_t i : named) failures[i] = std::current_exception();
+  }
+  return failures;
 }
 
 void MessageStore::DiscardSpam(const PendingMessage &pending) {
@@ -321,6 +476,7 @@ void MessageStore::ConfirmDeletions(const std::vector<PendingMessage> &deleted) 
   if (!seen.empty()) {
     TableSwitch use(table_, kSeenTable, true);
     for (const std::string &msgId : seen) table_.Append({msgId});
+    use.Commit();
   }
   // A crash here leaves the entries: the reconciliation releases them, and
   // the messages, gone from the server, are not met again.
@@ -330,15 +486,18 @@ void MessageStore::ConfirmDeletions(const std::vector<PendingMessage> &deleted) 
   journal_.Remove(ids);
 }
 
+void MessageStore::RemoveRecord(const std::string &id) {
+  TableSwitch use(table_, kInterceptedTable, true);
+  table_.SetIndexName("byStrID");
+  while (table_.FindKey(id)) table_.Delete();
+  use.Commit();
+}
+
 bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *host,
                               Reconciliation &result) {
   const std::string temp = PendingFilePath(entry.Id);
   const std::string path = MessageFilePath(entry.Id);
-  if (HasRecord(entry.Id)) {
-    // Listed already; a temporary name beside it is a leftover.
-    if (IsRegular(path)) RemoveFile(temp);
-    return IsRegular(path);
-  }
+  const bool listed = HasRecord(entry.Id);
   const bool named = IsRegular(path);
   const bool present = named || IsRegular(temp);
   std::string text;
@@ -347,11 +506,15 @@ bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *ho
   // taken as whole when it is not empty, as that version did.
   const bool whole = readable && (entry.Copy.Known() ? entry.Copy.Matches(text) : !text.empty());
   if (!whole) {
-    // Cut short or never written, so never followed by its deletion: the
-    // message is still on the server. (A named copy is only ever made of a
-    // whole one; it is left as it is.)
-    if (!present) return false;
+    // Cut short or never written, so its deletion never took effect: a
+    // deletion can take effect only once its copy is on the disk. (A
+    // system crash can leave a copy so even after its naming and its
+    // record, whose commit need not wait for the disk.) The message is
+    // still on the server; its copy goes, listed or not.
+    if (!present && !listed) return false;
+    if (listed) RemoveRecord(entry.Id);
     RemoveFile(temp);
+    if (named) RemoveFile(path);
     ++result.Discarded;
     ReachCheckPoint(CheckPoint::ReconcileDiscarded);
     return false;
@@ -364,6 +527,7 @@ bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *ho
   } else {
     RemoveFile(temp);
   }
+  if (listed) return true;
   MailMessage message;
   message.LoadMessage(text);
   const StoredMessage row = RowOf(entry.Id, message, text.size(), entry.To);
@@ -377,6 +541,9 @@ bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *ho
 MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
   Reconciliation result;
   std::set<std::string> journaled;
+  // The copies kept for released entries: a crash of the program may have
+  // left them written but not yet on the disk.
+  std::vector<PendingMessage> kept;
   for (const DeletionJournal::Entry &entry : journal_.All()) {
     journaled.insert(entry.Id);
     if (entry.State == DeletionJournal::kDeleting) {
@@ -385,6 +552,10 @@ MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
       // a crash right after that, or an older version, can leave it here.
       if (!entry.MsgId.empty()) ForgetSeen(entry.MsgId);
       if (FinishCopy(entry, host, result)) {
+        PendingMessage copy;
+        copy.Id = entry.Id;
+        copy.Reused = true;
+        kept.push_back(copy);
         journal_.SetState(entry.Id, DeletionJournal::kReleased);
         ReachCheckPoint(CheckPoint::ReconcileReleased);
       } else {
@@ -410,6 +581,10 @@ MessageStore::Reconciliation MessageStore::Reconcile(CheckHost *host) {
     RemoveFile(path);
     ++result.Discarded;
     ReachCheckPoint(CheckPoint::ReconcileDiscarded);
+  }
+  if (!kept.empty()) {
+    FlushCopies(kept);
+    FlushJournal();
   }
   return result;
 }

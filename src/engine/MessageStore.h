@@ -9,18 +9,22 @@
 // it so, also when it fails. It belongs to the user-interface thread: the
 // checking thread reaches it only through synchronized calls, except for
 // WritePending and DropPending, which touch only their own new file (no
-// table, no host) and may run on any thread.
+// table, no host) and FlushCopies, which only flushes files: these may run
+// on any thread.
 //
 // Storing an intercepted message goes around its deletion on the server,
-// so that a message is never deleted before a whole copy is safe on disk,
-// and a copy is listed only once it is known to be whole: BeginSpam picks
-// the copy's identifier (or a copy already listed for the same message),
-// WritePending writes the message file under a temporary name (flushed to
-// the disk), JournalSpam journals the coming deletion together with the
-// copy's length and digest (DeletionJournal), and only then is the
-// deletion sent. After a successful deletion CommitSpam gives the file its
-// name and appends its record, after a refused one DiscardSpam removes it.
-// The journal entry stays until the server has confirmed the deletion
+// so that a deletion never takes effect before a whole copy is safe on
+// disk, and a copy is listed only once it is known to be whole: BeginSpam
+// picks the copy's identifier (or a copy already listed for the same
+// message), WritePending writes the message file under a temporary name,
+// JournalSpam journals the coming deletion together with the copy's length
+// and digest (DeletionJournal). Before the deletion can take effect (for
+// many deletions at once where the protocol allows), FlushCopies and then
+// FlushJournal put the copies, their folder and the journal on the disk.
+// After the deletion CommitSpam gives the file its name and appends its
+// record (never before the flush, so that no named copy is ever without
+// an entry on the disk), after a refused one DiscardSpam removes it. The
+// journal entry stays until the server has confirmed the deletion
 // (ConfirmDeletions), which is also when the Message-Id starts to count as
 // examined. Reconcile, run before the list is filled at start-up and before
 // every account's check, finishes whatever an interrupted check left
@@ -29,6 +33,8 @@
 // Failures throw: TableError for the tables, StoreError for the files.
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -116,6 +122,8 @@ class MessageStore {
   bool LookupSeen(const std::string &msgId);
   // Appends the Message-Id, cut to kTextFieldSize, to MS160.
   void RecordSeen(const std::string &msgId);
+  // The same for each of these, in one transaction.
+  void RecordSeen(const std::vector<std::string> &msgIds);
   // Removes the Message-Id, cut the same way, from MS160: the message is
   // examined again at the next check.
   void ForgetSeen(const std::string &msgId);
@@ -129,24 +137,48 @@ class MessageStore {
   // is made and WritePending must write the copy.
   PendingMessage BeginSpam(const std::string &msgId, const std::string &text,
                            const CopyRecord &copy);
+  // Any thread: a new copy's identifier and temporary name, for a check
+  // that writes the copy (WritePending) before it asks the store whether
+  // one is kept already (AdmitSpams).
+  PendingMessage NewPending(const std::string &msgId, const CopyRecord &copy) const;
+  // Interface thread, after WritePending of each of `written` (from
+  // NewPending): BeginSpam's choice and JournalSpam for each, the new
+  // entries in one transaction. A copy's octets are read back from its file
+  // where the choice needs them (rarely). Where the same message is stored
+  // already, its copy is reused (the result says Reused) and the written
+  // one is the caller's to drop (DropPending). Throws TableError; the new
+  // entries are then not journaled (a reused entry may be: DiscardSpam of
+  // the written copy leaves it to the reconciliation).
+  std::vector<PendingMessage> AdmitSpams(const std::vector<PendingMessage> &written,
+                                         const std::string &account,
+                                         const std::string &accountAddress);
   // Any thread (it touches only its own new file). Writes `text` under the
-  // temporary name and flushes the file and the folder to the disk; nothing
-  // for a reused copy. Throws StoreError; the file is removed then, except
-  // by a crash in the middle (Reconcile removes it, as no entry names it).
+  // temporary name, without waiting for the disk (FlushCopies does);
+  // nothing for a reused copy. Throws StoreError; the file is removed then,
+  // except by a crash in the middle (Reconcile removes it, as no entry
+  // names it).
   void WritePending(const PendingMessage &pending, const std::string &text) const;
-  // Interface thread, after WritePending and right before the deletion is
-  // sent: journals it, with the copy's record, flushed to the disk (for a
-  // reused copy, its entry turns "deleting" again and takes `account`).
-  // From here on a crash leaves a copy that Reconcile lists. Throws
-  // TableError; nothing is journaled then.
+  // Interface thread, after WritePending and before the deletion is sent:
+  // journals it, with the copy's record (for a reused copy, its entry turns
+  // "deleting" again and takes `account`), committed but not yet on the
+  // disk. From here on a crash of the program leaves a copy that Reconcile
+  // lists. Throws TableError; nothing is journaled then.
   void JournalSpam(const PendingMessage &pending, const std::string &account,
                    const std::string &accountAddress);
+  // Any thread: waits until these copies (each under the name it has now)
+  // and the message folder are on the disk. Throws StoreError.
+  void FlushCopies(const std::vector<PendingMessage> &copies) const;
+  // Interface thread, after FlushCopies: puts the journal, and every other
+  // commit of the store so far, on the disk. From here on the deletions of
+  // the flushed copies may take effect. Throws TableError.
+  void FlushJournal();
   // Any thread. Removes the temporary copy of a spam message that was not
   // journaled (so not deleted either); nothing for a reused copy or a file
   // already gone. Throws StoreError when the file cannot be removed.
   void DropPending(const PendingMessage &pending) const;
   // Interface thread: BeginSpam, WritePending and JournalSpam of the
-  // message's saved form, the copy dropped again on failure.
+  // message's saved form, the copy dropped again on failure, then
+  // FlushCopies and FlushJournal: ready for its deletion.
   PendingMessage PrepareSpam(const MailMessage &message, const std::string &accountAddress = "",
                              const std::string &account = "");
   // The message has been deleted on the server: renames the file to its
@@ -160,6 +192,20 @@ class MessageStore {
   // stays in every case.
   StoredMessage CommitSpam(const PendingMessage &pending, const MailMessage &message,
                            const std::string &accountAddress, CheckHost *host);
+  // The same, given the row that ListRow made of the message beforehand
+  // (its identifier and size are filled in here).
+  StoredMessage CommitSpam(const PendingMessage &pending, StoredMessage row, CheckHost *host);
+  // CommitSpam of several messages, given their rows, the records appended
+  // in one transaction; `before` (may be empty) is called with each index
+  // before its message is committed. One failure for each message (null
+  // where it was listed), each leaving its message as a failed CommitSpam
+  // does.
+  std::vector<std::exception_ptr> CommitSpams(const std::vector<PendingMessage> &pending,
+                                              std::vector<StoredMessage> rows, CheckHost *host,
+                                              const std::function<void(std::size_t)> &before);
+  // The list row of `message` as CommitSpam makes it, without identifier
+  // and size; any thread.
+  static StoredMessage ListRow(const MailMessage &message, const std::string &accountAddress);
   // The deletion was refused: removes the temporary file and the journal
   // entry (a reused copy stays listed, its entry released again).
   void DiscardSpam(const PendingMessage &pending);
@@ -170,11 +216,12 @@ class MessageStore {
   // Interface thread, while no check runs. Finishes what an interrupted
   // check left: every journaled copy that is known to be whole (its octets
   // match the journal's record) gets its name and its record (`host`, may
-  // be null, is told of each new row); a copy that is not, and a temporary
-  // copy that no entry names, is removed, since its deletion was never
-  // sent; every journaled deletion that was never confirmed is released,
-  // so its message is examined again. Message files that no check left
-  // behind (such as those of records emptied at start-up) stay as they are.
+  // be null, is told of each new row), and is put on the disk; a copy that
+  // is not, listed or not, and a temporary copy that no entry names, is
+  // removed with its record, since its deletion never took effect; every
+  // journaled deletion that was never confirmed is released, so its message
+  // is examined again. Message files that no check left behind (such as
+  // those of records emptied at start-up) stay as they are.
   Reconciliation Reconcile(CheckHost *host);
   // Interface thread, after a walk of the mailbox of the account
   // `account` (address `accountAddress`) that met every message: removes
@@ -196,7 +243,13 @@ class MessageStore {
   static StoredMessage ReadRecord(const Table &table);
 
  private:
+  // Whether a released entry's copy is the same message as `pending` (its
+  // Message-Id, its record and `text`, its octets): `pending` then names
+  // that copy, Reused.
+  // (`text` null: read from pending's temporary file when needed.)
+  bool FindReusable(const std::string *text, PendingMessage &pending);
   bool HasRecord(const std::string &id);
+  void RemoveRecord(const std::string &id);
   void AppendRecord(const StoredMessage &row);
   // The copy of a journaled deletion named and listed when it is whole;
   // false when it is not (it is removed then) or there is none.

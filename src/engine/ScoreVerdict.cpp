@@ -9,6 +9,7 @@
 #include "engine/MessageText.h"
 #include "engine/TextStrip.h"
 #include "engine/rules/RuleTypes.h"
+#include "platform/regex/PatternCache.h"
 #include "platform/regex/PatternPrefilter.h"
 #include "platform/regex/RegularExpression.h"
 
@@ -62,6 +63,18 @@ const TablePrefilters &Prefilters(bool multiPattern) {
       BuildTablePrefilters(PatternPrefilter::Engines::LiteralsOnly);
   return literals;
 }
+
+}  // namespace
+
+void MakeRuleTablesReady() {
+  Prefilters(true);
+  for (const HeaderRule *table : {HeaderRules, ExtraHeaderRules})
+    for (std::size_t row = 0; table[row].Pattern; ++row) PatternCache::Get(table[row].Pattern);
+  for (const BodyRule *table : {BodyRules, TextRules})
+    for (std::size_t row = 0; table[row].Pattern; ++row) PatternCache::Get(table[row].Pattern);
+}
+
+namespace {
 
 // The literal prefilter of the user's filter list, rebuilt only when the
 // list changes (a check passes the same list for every message). Literals

@@ -66,6 +66,13 @@ Verdict ScoreVerdict(const MailMessage &message, const std::vector<std::string> 
                      const std::string &accountAddress, const std::atomic<bool> &terminated,
                      ScoreDetails *details = nullptr, const ScoreOptions &options = {});
 
+// Sets up, once per process, what the score needs of the built-in rule
+// tables (their prefilters and compiled patterns), which the first message
+// of a process otherwise waits for. Any thread; a score that comes while
+// another thread sets them up waits for the set-up and never uses them
+// half made. Throws what the set-up throws (it is tried again next time).
+void MakeRuleTablesReady();
+
 // The pattern of fixed test 30: the raw subject begins, after optional
 // white space, with `localPart` taken literally, then a comma. Every byte
 // that is not a letter or digit is written as a hexadecimal escape, so no

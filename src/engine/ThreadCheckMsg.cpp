@@ -12,6 +12,7 @@
 #include "engine/LanguageVerdict.h"
 #include "engine/ListFile.h"
 #include "engine/MessageStore.h"
+#include "engine/SpamDeletions.h"
 #include "engine/TruncateText.h"
 #include "engine/Verdict.h"
 #include "mail/IMAPConnection.h"
@@ -152,7 +153,7 @@ void ThreadCheckMsg::CheckAccount() {
     if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), kInteger32, sizeLimit)) sizeLimit = 0;
   const std::string address = GetAttributeText(AccountElement, "ADDRESS");
   const LanguageRules languageRules = LanguageRules::FromConfiguration(Context.ConfigRoot);
-  std::int32_t spam = 0, skipped = 0, failed = 0;
+  std::int32_t skipped = 0, failed = 0;
 
   ShowStatus("Checking " + description);
   Log("", kPlain);
@@ -178,6 +179,10 @@ void ThreadCheckMsg::CheckAccount() {
     if (!connection) return;
     std::lock_guard<std::mutex> lock(ConnectionLock);
     Connection = std::move(connection);
+    Deletions = std::make_unique<SpamDeletions>(
+        UiDispatcher(), *Context.Store, Context.Host, *Connection, TerminateFlag(),
+        [this](const std::string &text, LogKind kind) { Log(text, kind); }, description,
+        address);
     // A stop that came before there was a connection to break: nothing
     // more is started.
     if (Terminated()) return stoppedEarly();
@@ -215,15 +220,16 @@ void ThreadCheckMsg::CheckAccount() {
   // the server's confirmation: a second message with one of them is
   // skipped, as the first counts as examined.
   std::set<std::string> examined;
-  // A failed message step: one red line. On a connection that is gone no
+  // A failed message step: one failure line. On a connection that is gone no
   // later message can be fetched either, so the account ends there.
   auto stepFailed = [&](const std::string &line) {
     if (Connection->ConnectionLost()) {
-      Log(line + " The connection to the server is lost; the other messages were not checked.",
+      Deletions->LineAfterQueue(
+          line + " The connection to the server is lost; the other messages were not checked.",
           kFailure);
       lost = true;
     } else {
-      Log(line, kFailure);
+      Deletions->LineAfterQueue(line, kFailure);
     }
   };
   // Whatever ends the loop (also an error), the deletions made so far are
@@ -241,6 +247,7 @@ void ThreadCheckMsg::CheckAccount() {
   };
   try {
     for (; k <= total && !lost; ++k) {
+      Deletions->SettleIfDue();
       if (stopsHere()) break;
       const std::string number = std::to_string(k);
       StepProgress();
@@ -327,29 +334,33 @@ void ThreadCheckMsg::CheckAccount() {
           text = Message->SaveToString();
           copy = CopyRecord::Of(text);
         }
-        const SpamOutcome outcome = DeleteAndStore(k, description, address, text, copy);
-        if (outcome == SpamOutcome::Stopped) {
+        AccountAddress = address;
+        // A refused deletion counts as examined at once: the server said no.
+        if (Deletions->Add(k, *Message, text, copy, Message->MsgId) ==
+            SpamDeletions::Outcome::Stopped) {
           stoppedAt = k;
           break;
         }
-        if (outcome == SpamOutcome::Stored) ++spam;
-        // A refused deletion counts as examined at once: the server said no.
-        if (outcome == SpamOutcome::Refused && !msgId.empty())
-          InStore("Message (" + number + ") recording its Message-Id failed.",
-                  [this, &msgId] { Context.Store->RecordSeen(msgId); });
       } else if (!msgId.empty()) {
-        InStore("Message (" + number + ") recording its Message-Id failed.",
-                [this, &msgId] { Context.Store->RecordSeen(msgId); });
+        Deletions->SeenLater(k, msgId);
       }
       if (!msgId.empty()) examined.insert(msgId);
     }
     if (k <= total) stopsHere();
+    // The last spam's deletions go now (or, after a stop, their copies).
+    if (Deletions->Settle() && !stoppedAt) stoppedAt = total;
   } catch (...) {
     ended = std::current_exception();
+    Deletions->Abandon();
   }
 
   ReachCheckPoint(CheckPoint::BeforeCommit);
-  const bool confirmed = EndSession();
+  bool confirmed = false;
+  try {
+    confirmed = Deletions->End();
+  } catch (...) {
+    if (!ended) ended = std::current_exception();
+  }
   if (ended) std::rethrow_exception(ended);
   if (stoppedAt || Terminated()) {
     Log(StoppedLine(stoppedAt), kPlain);
@@ -358,18 +369,19 @@ void ThreadCheckMsg::CheckAccount() {
   if (lost || !confirmed) return;
   met.AllWithoutIdKnown = withoutId == withoutIdKnown;
   if (!Terminated() && walkedWhole && k > total && !Prune(description, address, met)) return;
-  Log(std::to_string(spam) + " spam, " + std::to_string(skipped) + " skipped, " +
+  Log(std::to_string(Deletions->Stored()) + " spam, " + std::to_string(skipped) + " skipped, " +
           std::to_string(failed) + " failed.",
       kCount);
   Succeeded_.store(true);
 }
 
-// A failure of the message store ends the account; the log says why.
+// A failure of the message store ends the account; the log says why,
+// after whatever the queued deletions ahead of it have to say.
 void ThreadCheckMsg::InStore(const std::string &failure, const std::function<void()> &work) {
   try {
     Synchronize(work);
   } catch (const std::exception &e) {
-    Log(failure + "[" + e.what() + "]", kFailure);
+    Deletions->LineAfterQueue(failure + "[" + e.what() + "]", kFailure);
     throw;
   }
 }
@@ -388,37 +400,6 @@ bool ThreadCheckMsg::ReconcileStore() {
   return true;
 }
 
-bool ThreadCheckMsg::EndSession() {
-  if (Unconfirmed.empty()) return true;
-  const std::size_t count = Unconfirmed.size();
-  std::vector<MessageStore::PendingMessage> deleted;
-  deleted.swap(Unconfirmed);
-  Connection->LastError.clear();
-  if (!Connection->CommitDeletions()) {
-    // After a stop the server may well have committed them (the stop's
-    // QUIT asks it to); the next check finds out, with nothing to report.
-    if (Terminated()) return true;
-    const std::string why = Connection->LastError;
-    Log("The server did not confirm the deletion of " + std::to_string(count) +
-            " message(s); they stay listed and are examined again at the next check." +
-            (why.empty() ? std::string() : "[" + why + "]"),
-        kFailure);
-    return false;
-  }
-  ReachCheckPoint(CheckPoint::SessionCommitted);
-  try {
-    Synchronize([this, &deleted] { Context.Store->ConfirmDeletions(deleted); });
-  } catch (const std::exception &e) {
-    // The messages are gone from the server; their entries are released at
-    // the next check and forgotten once a check no longer meets them.
-    Log("The message store could not record the deletions the server confirmed.[" +
-            std::string(e.what()) + "]",
-        kFailure);
-    return false;
-  }
-  return true;
-}
-
 bool ThreadCheckMsg::Prune(const std::string &description, const std::string &address,
                            const MessageStore::MailboxContents &met) {
   try {
@@ -430,89 +411,15 @@ bool ThreadCheckMsg::Prune(const std::string &description, const std::string &ad
   return true;
 }
 
-// The copy is written, flushed and journaled with its record before the
-// deletion, so a failed store never follows a successful deletion: a
-// message that cannot be kept is not deleted (and a crash before the
-// deletion leaves a copy that the store discards), and a refused deletion
-// leaves no file behind. A deletion that breaks off with an error (a stop,
-// a dropped connection) may have reached the server all the same, so its
-// copy is kept and listed. Every deletion stays journaled until the server
-// confirms it (EndSession).
-ThreadCheckMsg::SpamOutcome ThreadCheckMsg::DeleteAndStore(std::int64_t k,
-                                                           const std::string &description,
-                                                           const std::string &address,
-                                                           const std::string &text,
-                                                           const CopyRecord &copy) {
-  const std::string number = std::to_string(k);
-  const std::string msgId = Message->MsgId;
-  AccountAddress = address;
-  MessageStore::PendingMessage pending;
-  auto storingFailed = [&](const std::exception &e) {
-    Log("Message (" + number + ") storing failed.[" + e.what() + "]", kFailure);
-  };
-  try {
-    Synchronize([&] { pending = Context.Store->BeginSpam(msgId, text, copy); });
-    Context.Store->WritePending(pending, text);
-    Synchronize([&] { Context.Store->JournalSpam(pending, description, AccountAddress); });
-  } catch (const std::exception &e) {
-    storingFailed(e);
-    // Nothing was journaled, so nothing is deleted: the copy goes and the
-    // message is examined again next time.
-    try {
-      Context.Store->DropPending(pending);
-    } catch (const std::exception &left) {
-      Log("Message (" + number + "): " + left.what() + "; it is removed at the next check.", kFailure);
-    }
-    throw;
-  }
-  auto commit = [&] {
-    Synchronize([this, &pending] {
-      Context.Store->CommitSpam(pending, *Message, AccountAddress, Context.Host);
-    });
-  };
-  bool deleted = false;
-  try {
-    deleted = Connection->Delete();
-  } catch (const std::exception &e) {
-    // Its journal entry stays whatever the session's end confirms.
-    if (!Terminated()) Log("Message (" + number + ") deleting failed.[" + e.what() + "]", kFailure);
-    try {
-      commit();
-    } catch (const std::exception &failure) {
-      storingFailed(failure);
-    }
-    if (Terminated()) return SpamOutcome::Stopped;
-    throw;
-  }
-  if (!deleted) {
-    try {
-      Synchronize([this, &pending] { Context.Store->DiscardSpam(pending); });
-    } catch (const std::exception &e) {
-      // The copy's entry stays: the next check lists the copy once.
-      Log("Message (" + number + "): its unused copy could not be removed; the next check "
-          "lists it.[" + std::string(e.what()) + "]",
-          kFailure);
-    }
-    Log("1 Message deleting failed", kFailure);
-    return SpamOutcome::Refused;
-  }
-  ReachCheckPoint(CheckPoint::DeletionSent);
-  try {
-    commit();
-  } catch (const std::exception &e) {
-    // The copy is not listed yet: its journal entry must stay until the
-    // store has finished it, whatever the server confirms.
-    storingFailed(e);
-    throw;
-  }
-  Unconfirmed.push_back(pending);
-  return SpamOutcome::Stored;
-}
-
 void ThreadCheckMsg::StopCheck() {
   Terminate();
   std::lock_guard<std::mutex> lock(ConnectionLock);
-  if (Connection) Connection->Disconnect();
+  // Deletions that take effect only at the session's goodbye are committed
+  // by the stop's goodbye once their copies are on the disk.
+  if (Deletions)
+    Deletions->Stop([this] { Connection->Disconnect(); });
+  else if (Connection)
+    Connection->Disconnect();
 }
 
 void ThreadCheckMsg::FinishCheck() {
@@ -531,6 +438,7 @@ void ThreadCheckMsg::FinishCheck() {
         thread.Gateway.reset();
       }
       std::lock_guard<std::mutex> lock(thread.ConnectionLock);
+      thread.Deletions.reset();
       if (thread.Connection) {
         thread.Connection->Disconnect();
         thread.Connection.reset();

@@ -22,6 +22,11 @@
 // that ends Execute ends the account as failed, and FinishCheck still
 // writes "Completed".
 //
+// Spam is deleted, and its copy kept, through SpamDeletions: the copies
+// are put on the disk together before the deletions they stand for can
+// take effect (a POP3 session's at its QUIT, IMAP4 ones at their STORE,
+// sent for many messages at once).
+//
 // A Message-Id counts as examined (MS160) only once its message has been
 // dealt with: kept, its deletion refused, or deleted with the deletion
 // confirmed by the server (then together with the journal entry's end). A
@@ -47,6 +52,7 @@ namespace qnf {
 class LeaveProcess;
 class MailConnection;
 class MailMessage;
+class SpamDeletions;
 
 // What a check needs of its surroundings. Everything pointed to outlives
 // the thread object; the configuration is not changed while it runs.
@@ -124,22 +130,12 @@ class ThreadCheckMsg : public WorkerThread {
   // after it), so no post outlives the thread's run and reaches a host
   // already destroyed.
   void DrainPosts() noexcept;
-  enum class SpamOutcome { Stored, Refused, Stopped };
-  // Deletes the spam message k on the server, with its copy written first
-  // and journaled; `text` is the message's saved form, `copy` its record.
-  SpamOutcome DeleteAndStore(std::int64_t k, const std::string &description,
-                             const std::string &address, const std::string &text,
-                             const CopyRecord &copy);
   // Finishes what an interrupted check left in the store; false (with a
   // failure line) when the store cannot be put in order.
   bool ReconcileStore();
   // Runs `work` on the interface thread; a failure writes `failure` and the
   // reason as a failure line and is thrown on.
   void InStore(const std::string &failure, const std::function<void()> &work);
-  // After the message loop: has the session's deletions committed and,
-  // once the server confirmed them, recorded in the store; false (with a
-  // failure line) when that did not happen, unless the user's stop is why.
-  bool EndSession();
   // After a walk that met every message of the mailbox: forgets the
   // released journal entries of this account whose messages are gone.
   // False (with a failure line) when the store fails.
@@ -155,9 +151,9 @@ class ThreadCheckMsg : public WorkerThread {
   std::mutex ConnectionLock;  // the worker sets Connection while Stop may read it
   std::unique_ptr<MailConnection> Connection;
   std::unique_ptr<MailMessage> Message;
-  // Copies of the messages deleted in this session, whose deletions the
-  // server has yet to confirm.
-  std::vector<MessageStore::PendingMessage> Unconfirmed;
+  // The deletions of the session's spam and their copies' way into the
+  // store; made with the connection, released before it.
+  std::unique_ptr<SpamDeletions> Deletions;
   std::atomic<bool> Succeeded_{false};
   std::atomic<bool> Stopped_{false};
   bool Finished_ = false;

@@ -4,8 +4,10 @@
 // the only call from another thread is Disconnect, during a stop, which must
 // make a blocked operation fail at once.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct TalqElement;
 
@@ -39,13 +41,54 @@ class MailConnection {
   // operation would fail the same way. False for a store that is not
   // reached over a network.
   virtual bool ConnectionLost() const { return false; }
-  // Checking thread, after the last Delete of a session: makes the server
-  // commit the deletions of the session when they are not committed one by
-  // one, and tells whether they are known to have taken effect. The
-  // session may be closed afterwards. True where each Delete that returned
-  // true took effect by itself. A false result leaves why in LastError
-  // when the connection knows.
+  // When a deletion takes effect on the server, and so by when the copy of
+  // the message must be on the disk.
+  enum class DeletionTiming {
+    // As the deletion is sent, or at any moment after it (another client
+    // may expunge a flagged message): the copy is on the disk before it.
+    AtOnce,
+    // Only at CommitDeletions: Delete merely marks the message, and a
+    // session that ends any other way deletes nothing. The copies are on
+    // the disk before CommitDeletions; neither Disconnect nor a stop ends
+    // the session so that it commits them, unless AllowCommit came first.
+    AtCommit,
+  };
+  virtual DeletionTiming DeletionsTakeEffect() const { return DeletionTiming::AtOnce; }
+  // Checking thread, after the last Delete of a session, once the copies of
+  // its deleted messages are on the disk: makes the server commit the
+  // deletions of the session when they are not committed one by one, and
+  // tells whether they are known to have taken effect. The session may be
+  // closed afterwards. True where each Delete that returned true took
+  // effect by itself. A false result leaves why in LastError when the
+  // connection knows.
   virtual bool CommitDeletions() { return true; }
+  // Any thread: the copies of every message deleted so far are on the disk,
+  // so the goodbye of a Disconnect (also a stop's) may commit their
+  // deletions. Nothing where deletions take effect at once.
+  virtual void AllowCommit() {}
+
+  // Deleting several messages in one exchange, where deletions take effect
+  // at once: QueueDeletion remembers the current message, DeleteQueued
+  // deletes every message queued since the last DeleteQueued. At most
+  // DeletionBatchLimit messages are queued; where that is 1, the queued
+  // message is still the current one when it is deleted, and DeleteQueued
+  // is Delete.
+  virtual std::size_t DeletionBatchLimit() const { return 1; }
+  virtual void QueueDeletion() {}
+  // What became of one queued message.
+  enum class Deletion {
+    Done,         // the server confirmed it
+    Refused,      // the server said no (as Delete returning false)
+    // The exchange succeeded without a word on this message: it may be
+    // gone already (another client expunged it) or not be flagged.
+    Unconfirmed,
+  };
+  // One result per queued message, in the order queued. Throws, as Delete
+  // does, when the exchange failed; what became of each message is then
+  // unknown.
+  virtual std::vector<Deletion> DeleteQueued() {
+    return {Delete() ? Deletion::Done : Deletion::Refused};
+  }
   // Whether the current message, as its last RetrieveHeader read it, is
   // already flagged for deletion and only waits for another client's
   // expunge (an IMAP4 \Deleted): it is not to be examined again. False

@@ -7,6 +7,9 @@
 // Delete = DELE n; Disconnect = QUIT (its reply not read) and close. The
 // deletions take effect at a QUIT: CommitDeletions sends it and waits for
 // the server's +OK, without which none of them is known to have been made.
+// Once a DELE was sent, Disconnect writes no QUIT until AllowCommit says
+// that the copies of the deleted messages are on the disk: the session
+// then ends without a commit, and the server keeps every message.
 //
 // Threads: the checking thread runs every operation. Disconnect may also
 // come from the user-interface thread while an operation is blocked: it
@@ -39,6 +42,8 @@ class POPConnection : public ProtocolConnection {
   bool Retrieve(MailMessage &message) override;
   std::int64_t MessageSize() override;
   bool Delete() override;
+  DeletionTiming DeletionsTakeEffect() const override { return DeletionTiming::AtCommit; }
+  void AllowCommit() override { client_->AllowCommit(); }
 
   // The POP3 client, which the checking thread tells to try a refused
   // connection again while the gateway starts.

@@ -12,12 +12,14 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "CheckTestSupport.h"
 #include "engine/CheckPoint.h"
+#include "support/BatchTime.h"
 
 namespace {
 
@@ -44,6 +46,9 @@ int main(int argc, char **argv) {
   }
   left.store(count);
   qnf::SetCheckPointHook(DieAtTarget);
+  // Batches made by their size alone, so that a point counted in them (the
+  // second barrier, say) is met however slowly the machine runs.
+  qnf::test::BatchTime untimed(std::chrono::hours(1));
 
   qnf::test::TestConfig config;
   TalqElement *account =

@@ -14,6 +14,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -137,6 +138,7 @@ struct Crash {
   std::string Name;
   bool Imap;
   std::vector<std::string> Points;  // where the child checks die, in turn
+  int Messages = 8;                 // of MixedMailbox
 };
 void PrintTo(const Crash &c, std::ostream *os) { *os << c.Name; }
 
@@ -145,7 +147,8 @@ class CheckCrashTest : public CrashFixture, public ::testing::TestWithParam<Cras
   void SetUp() override {
     if (DovecotServer::DovecotProgram().empty()) GTEST_SKIP() << "dovecot is not installed";
     std::string error;
-    ASSERT_TRUE(StartServer(GetParam().Imap, qnf::test::MixedMailbox(8), &error)) << error;
+    ASSERT_TRUE(StartServer(GetParam().Imap, qnf::test::MixedMailbox(GetParam().Messages), &error))
+        << error;
   }
 };
 
@@ -157,36 +160,66 @@ TEST_P(CheckCrashTest, TheNextStartAndOneMoreCheckLoseNothing) {
 
 // Where the child dies, and the how-manieth time: a message point counts
 // messages (1 is the first, 3 and 7 spam in mid-mailbox, 5 the spam
-// without a Message-Id, 6 the ham without one), a copy or deletion point counts spam (3 is the one without
-// a Message-Id, the third spam), a session point comes once, and a second
-// death inside the next check's reconciliation follows a first one that
-// left something to reconcile.
+// without a Message-Id, 6 the ham without one), a copy or deletion point
+// counts spam (3 is the one without a Message-Id, the third spam), a
+// session point comes once, and a second death inside the next check's
+// reconciliation follows a first one that left something to reconcile.
+//
+// The copies are written as the spam comes and journaled, and put on the
+// disk, all at once at the barrier ("journaled", "deletions-flushed"):
+// over POP3 after the last DELE and before the QUIT, over IMAP4 before the
+// STORE of the batch (here the one batch of all four spam, at the end of
+// the mailbox). So a POP3 child dies after one, two, three or four DELEs
+// and before the barrier, inside it, between it and the QUIT, and after
+// the QUIT; an IMAP4 one in the middle of the batch before its STORE,
+// between the barrier and the STORE, and after the STORE while the copies
+// are listed and before the Message-Ids are recorded.
+enum : unsigned { kPop3 = 1, kImap4 = 2, kBoth = 3 };
+struct Kill {
+  std::vector<std::string> Points;
+  unsigned Protocols;
+};
+
 std::vector<Crash> Crashes() {
-  const std::vector<std::vector<std::string>> kills = {
-      {"content-fetched:1"}, {"content-fetched:3"}, {"content-fetched:6"},
-      {"verdict:1"},         {"verdict:3"},         {"verdict:5"},
-      {"verdict:7"},
-      {"copy-begun:1"},      {"copy-begun:3"},      {"copy-half:1"},
-      {"copy-half:3"},       {"copy-flushed:2"},    {"copy-flushed:3"},
-      {"journaled:1"},       {"journaled:3"},       {"deletion-sent:1"},
-      {"deletion-sent:3"},   {"before-commit:1"},   {"session-committed:1"},
-      {"seen-recorded:1"},
-      {"deletion-sent:3", "reconcile-named:1"},
-      {"deletion-sent:3", "reconcile-listed:1"},
-      {"deletion-sent:3", "reconcile-released:2"},
-      {"copy-half:3", "reconcile-released:1"},
-      {"copy-half:3", "reconcile-discarded:1"},
-      {"before-commit:1", "reconcile-released:3"},
+  const std::vector<Kill> kills = {
+      {{"content-fetched:1"}, kBoth},   {{"content-fetched:3"}, kBoth},
+      {{"content-fetched:6"}, kBoth},   {{"verdict:1"}, kBoth},
+      {{"verdict:3"}, kBoth},           {{"verdict:5"}, kBoth},
+      {{"verdict:7"}, kBoth},           {{"copy-begun:1"}, kBoth},
+      {{"copy-begun:3"}, kBoth},        {{"copy-half:1"}, kBoth},
+      {{"copy-half:3"}, kBoth},         {{"copy-written:2"}, kBoth},
+      {{"copy-written:3"}, kBoth},      {{"deletion-sent:1"}, kBoth},
+      {{"deletion-sent:2"}, kBoth},     {{"deletion-sent:3"}, kBoth},
+      {{"deletion-sent:4"}, kBoth},     {{"before-commit:1"}, kBoth},
+      {{"journaled:1"}, kBoth},         {{"journaled:3"}, kBoth},
+      {{"deletions-flushed:1"}, kBoth}, {{"session-committed:1"}, kBoth},
+      {{"seen-recorded:1"}, kBoth},
+      // Killed again while the next check reconciles what the first left:
+      // copies that no entry names, ...
+      {{"copy-half:3", "reconcile-discarded:1"}, kBoth},
+      {{"deletion-sent:2", "reconcile-discarded:2"}, kPop3},
+      // ... journaled copies of messages still on the server, ...
+      {{"deletions-flushed:1", "reconcile-named:1"}, kBoth},
+      {{"deletions-flushed:1", "reconcile-listed:2"}, kBoth},
+      {{"deletions-flushed:1", "reconcile-released:3"}, kBoth},
+      // ... and of messages already deleted, partly listed or not at all.
+      {{"session-committed:1", "reconcile-named:2"}, kPop3},
+      {{"session-committed:1", "reconcile-released:4"}, kPop3},
+      {{"deletion-sent:3", "reconcile-named:1"}, kImap4},
+      {{"deletion-sent:3", "reconcile-listed:1"}, kImap4},
+      {{"deletion-sent:3", "reconcile-released:2"}, kImap4},
+      {{"before-commit:1", "reconcile-released:3"}, kImap4},
   };
   std::vector<Crash> crashes;
   for (bool imap : {false, true}) {
-    for (const auto &points : kills) {
+    for (const Kill &kill : kills) {
+      if (!(kill.Protocols & (imap ? kImap4 : kPop3))) continue;
       std::string name = imap ? "Imap4" : "Pop3";
-      for (const std::string &point : points) {
+      for (const std::string &point : kill.Points) {
         name += "_";
         for (char c : point) name += (c == '-' || c == ':') ? '_' : c;
       }
-      crashes.push_back({name, imap, points});
+      crashes.push_back({name, imap, kill.Points});
     }
   }
   return crashes;
@@ -195,9 +228,36 @@ std::vector<Crash> Crashes() {
 INSTANTIATE_TEST_SUITE_P(Points, CheckCrashTest, ::testing::ValuesIn(Crashes()),
                          [](const auto &info) { return info.param.Name; });
 
+// More spam than one IMAP4 STORE flags (60 in 120 messages): the child
+// dies in the middle of the second batch before its STORE, inside the
+// second barrier, between it and the STORE, and after it, while the first
+// batch is flagged and listed already; over POP3 at like moments of its one
+// barrier.
+INSTANTIATE_TEST_SUITE_P(
+    Batches, CheckCrashTest,
+    ::testing::Values(Crash{"Imap4_copy_written_52", true, {"copy-written:52"}, 120},
+                      Crash{"Imap4_verdict_111", true, {"verdict:111"}, 120},
+                      Crash{"Imap4_deletion_sent_30", true, {"deletion-sent:30"}, 120},
+                      Crash{"Imap4_journaled_55", true, {"journaled:55"}, 120},
+                      Crash{"Imap4_deletions_flushed_2", true, {"deletions-flushed:2"}, 120},
+                      Crash{"Imap4_deletion_sent_51", true, {"deletion-sent:51"}, 120},
+                      Crash{"Imap4_seen_recorded_1", true, {"seen-recorded:1"}, 120},
+                      Crash{"Imap4_deletions_flushed_2_reconcile_released_30",
+                            true,
+                            {"deletions-flushed:2", "reconcile-released:30"},
+                            120},
+                      Crash{"Pop3_deletion_sent_45", false, {"deletion-sent:45"}, 120},
+                      Crash{"Pop3_journaled_45", false, {"journaled:45"}, 120},
+                      Crash{"Pop3_deletions_flushed_1", false, {"deletions-flushed:1"}, 120},
+                      Crash{"Pop3_session_committed_1_reconcile_listed_30",
+                            false,
+                            {"session-committed:1", "reconcile-listed:30"},
+                            120}),
+    [](const auto &info) { return info.param.Name; });
+
 // The server's mail process dies while the check is in the middle of the
-// mailbox (after the first spam was deleted): the account ends at once as
-// failed, and one more check finishes the work without a loss.
+// mailbox (after the first spams were deleted, or queued): the account ends
+// at once as failed, and one more check finishes the work without a loss.
 class ServerKilledTest : public CrashFixture, public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -213,8 +273,10 @@ TEST_P(ServerKilledTest, OneMoreCheckAfterTheServerDiedLosesNothing) {
   std::filesystem::create_directory(store.MessageFolder());
   store.CreateTables();
   int killed = 0;
+  // Past the first spam, whose deletion is sent (POP3) or queued (IMAP4).
+  const std::string killAt = "Get headers of message 9";
   const auto outcome = CheckHere(store, [&] {
-    if (host.Stored.empty()) return false;
+    if (std::find(host.Steps.begin(), host.Steps.end(), killAt) == host.Steps.end()) return false;
     killed = server.KillSessions();
     return true;
   });
@@ -223,8 +285,9 @@ TEST_P(ServerKilledTest, OneMoreCheckAfterTheServerDiedLosesNothing) {
   EXPECT_FALSE(outcome.Fatal);
   ASSERT_GE(host.Log.size(), 5u);
   EXPECT_EQ(host.Log.back(), (qnf::test::LogLine{"Completed", qnf::LogKind::Heading}));
-  // No summary; a red line or two (the lost connection, and for POP3 the
-  // deletions it never confirmed) instead.
+  // No summary; a failure line or two instead: the lost connection (a POP3
+  // session that ends so commits nothing, and its copies go), and perhaps
+  // the exchange it broke.
   int red = 0;
   for (const auto &line : host.Log) {
     EXPECT_EQ(line.Text.find(" spam, "), std::string::npos) << line.Text;

@@ -267,9 +267,14 @@ TEST_P(DovecotCheckTest, AStoreThatCannotBeWrittenLosesNoMessage) {
   EXPECT_TRUE(Records().empty());
 }
 
+// A stop in mid-mailbox, once more spam was met than one IMAP4 STORE
+// flags: the deletions made (POP3: marked, their copies put on the disk by
+// the stop before its QUIT commits them; IMAP4: the batches flagged) are
+// committed and listed, the spam still queued stays on the server.
 TEST_P(DovecotCheckTest, AStopCommitsTheDeletionsMadeAndLosesNothing) {
+  constexpr int kMessages = 200;
   std::vector<Seed> seeds;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < kMessages; ++i) {
     const std::string n = std::to_string(i);
     if (i % 2 == 0)
       seeds.push_back({"spam", Mail("From: M <m" + n + "@spam.example>\r\nSubject: Offer " + n +
@@ -286,8 +291,9 @@ TEST_P(DovecotCheckTest, AStopCommitsTheDeletionsMadeAndLosesNothing) {
   qnf::CheckContext context{&loop, &host, &store, config.Root(), folder.Path(), ""};
   qnf::ThreadCheckMsg thread(context);
   running = &thread;
+  const std::string stopAt = "Get headers of message 121";
   const auto outcome = qnf::test::RunCheck(loop, thread, account, [&] {
-    if (host.Stored.size() < 2) return false;
+    if (std::find(host.Steps.begin(), host.Steps.end(), stopAt) == host.Steps.end()) return false;
     running->StopCheck();
     return true;
   });
@@ -295,7 +301,7 @@ TEST_P(DovecotCheckTest, AStopCommitsTheDeletionsMadeAndLosesNothing) {
   EXPECT_EQ(host.Log.back(), (LogLine{"Completed", kHeading}));
   const std::size_t stored = Records().size();
   EXPECT_GE(stored, 2u);
-  EXPECT_LT(stored, 20u);  // the check did not run on to the end
+  EXPECT_LT(stored, std::size_t(kMessages / 2));  // the check did not run on to the end
   if (outcome.Succeeded) {
     const LogLine &summary = host.Log[host.Log.size() - 2];
     EXPECT_EQ(summary.Kind, kCount);

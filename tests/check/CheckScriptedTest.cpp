@@ -217,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         Stall{"Header", 8, "Message (1) getting header failed.[%]" + kLost, false, false},
         Stall{"Size", 10, "Message (1) getting size failed.[%]" + kLost, false, false},
         Stall{"Content", 12, "Message (1) getting mail failed.[%]" + kLost, false, false},
-        Stall{"Deletion", 14, "Message (1) deleting failed.[%]", true, true},
+        // No QUIT follows a DELE that broke off, so nothing is deleted and
+        // the copy goes.
+        Stall{"Deletion", 14, "Message (1) deleting failed.[%]", true, false},
         Stall{"Quit", 16,
               "The server did not confirm the deletion of 1 message(s); they stay listed and are "
               "examined again at the next check.[%]",

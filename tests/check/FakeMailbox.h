@@ -2,6 +2,7 @@
 // An in-memory mailbox for the check's tests whose every step can be made
 // to fail, the connection over it, and a check thread that uses it.
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ThreadCheckMsg.h"
@@ -33,6 +35,26 @@ struct FakeMailbox {
   int LoseConnectionAt = 0;  // the header of this message finds the connection gone
   bool CommitFails = false;  // the session's end does not confirm the deletions
   std::function<void()> OnCommit;  // runs (on the worker) as the session ends
+
+  // When the deletions take effect: at once (every deletion by itself, or,
+  // with a BatchLimit above 1, each batch of queued ones), or at the
+  // session's commit (POP3: Delete only marks).
+  MailConnection::DeletionTiming Timing = MailConnection::DeletionTiming::AtOnce;
+  std::size_t BatchLimit = 1;
+  // Of the batches (BatchLimit above 1): the messages a DeleteQueued got,
+  // each batch in turn; those refused or left unconfirmed by the reply; a
+  // reply that fails the exchange; a hook that runs (on the worker) as the
+  // batch is sent.
+  std::vector<std::vector<int>> Batches;
+  std::set<int> BatchRefuses, BatchLeavesUnconfirmed;
+  bool BatchThrows = false;
+  std::function<void(const std::vector<int> &)> OnDeleteQueued;
+  bool CommitAllowed = false;  // AllowCommit came
+  std::function<void()> OnDisconnect;  // runs in each Disconnect, on its thread
+  std::chrono::milliseconds ContentPause{0};  // each Retrieve takes this long
+  // What the connection was asked, in order: "delete N", "batch N,M",
+  // "header N failed", "commit".
+  std::vector<std::string> Events;
 
   std::vector<int> Deleted;
   int SizeCalls = 0, ContentCalls = 0, Commits = 0;
@@ -63,7 +85,10 @@ class FakeConnection : public MailConnection {
   bool RetrieveHeader(MailMessage &message) override {
     if (Current == Box.LoseConnectionAt) Lost = true;
     if (Lost) return Fail("Connection closed by the server.");
-    if (Closed() || Box.HeaderFails.count(Current)) return Fail("header refused");
+    if (Closed() || Box.HeaderFails.count(Current)) {
+      Box.Events.push_back("header " + std::to_string(Current) + " failed");
+      return Fail("header refused");
+    }
     message.LoadHeader(Raw());
     return true;
   }
@@ -75,6 +100,7 @@ class FakeConnection : public MailConnection {
   }
   bool Retrieve(MailMessage &message) override {
     ++Box.ContentCalls;
+    if (Box.ContentPause.count() > 0) std::this_thread::sleep_for(Box.ContentPause);
     if (Current == Box.BlockContentOf) {
       std::unique_lock<std::mutex> lock(Box.Lock);
       Box.Blocked = true;
@@ -90,9 +116,41 @@ class FakeConnection : public MailConnection {
       throw std::runtime_error("-ERR no such message");
     if (Box.Deleting == FakeMailbox::DeleteMode::Fail) return false;
     Box.Deleted.push_back(Current);
+    Box.Events.push_back("delete " + std::to_string(Current));
     return true;
   }
+  DeletionTiming DeletionsTakeEffect() const override { return Box.Timing; }
+  std::size_t DeletionBatchLimit() const override { return Box.BatchLimit; }
+  void QueueDeletion() override { Queued.push_back(Current); }
+  std::vector<Deletion> DeleteQueued() override {
+    if (Box.BatchLimit <= 1) {
+      Queued.clear();
+      if (Box.OnDeleteQueued) Box.OnDeleteQueued({Current});
+      return MailConnection::DeleteQueued();
+    }
+    std::vector<int> batch;
+    batch.swap(Queued);
+    std::string event = "batch ";
+    for (int n : batch) event += (event.size() > 6 ? "," : "") + std::to_string(n);
+    Box.Events.push_back(event);
+    if (Box.OnDeleteQueued) Box.OnDeleteQueued(batch);
+    if (Closed()) throw std::runtime_error("Connection closed.");
+    if (Box.BatchThrows) throw std::runtime_error("NO flags refused");
+    Box.Batches.push_back(batch);
+    std::vector<Deletion> results;
+    for (int n : batch) {
+      if (Box.BatchRefuses.count(n)) {
+        results.push_back(Deletion::Refused);
+        continue;
+      }
+      Box.Deleted.push_back(n);
+      results.push_back(Box.BatchLeavesUnconfirmed.count(n) ? Deletion::Unconfirmed : Deletion::Done);
+    }
+    return results;
+  }
+  void AllowCommit() override { Box.CommitAllowed = true; }
   void Disconnect() override {
+    if (Box.OnDisconnect) Box.OnDisconnect();
     std::lock_guard<std::mutex> lock(Box.Lock);
     Box.Disconnected = true;
     Box.Changed.notify_all();
@@ -100,6 +158,7 @@ class FakeConnection : public MailConnection {
   bool ConnectionLost() const override { return Lost; }
   bool CommitDeletions() override {
     ++Box.Commits;
+    Box.Events.push_back("commit");
     if (Box.OnCommit) Box.OnCommit();
     return !Box.CommitFails && !Lost;
   }
@@ -117,6 +176,7 @@ class FakeConnection : public MailConnection {
   FakeMailbox &Box;
   int Current = 0;
   bool Lost = false;
+  std::vector<int> Queued;
 };
 
 class FakeCheck : public qnf::ThreadCheckMsg {

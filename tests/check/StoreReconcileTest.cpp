@@ -57,10 +57,16 @@ MessageStore::PendingMessage Written(MessageStore &store, const MailMessage &mes
   return pending;
 }
 
+// Deleted on the server and listed, the deletion not yet confirmed: its
+// identifier.
+std::string Listed(MessageStore &store, const MailMessage &message) {
+  return store.CommitSpam(store.PrepareSpam(message, kAddress, kAccount), message, kAddress, nullptr)
+      .Id;
+}
+
 // Deleted on the server and listed; the session then ended unconfirmed.
 std::string ListedAndReleased(MessageStore &store, const MailMessage &message) {
-  const std::string id =
-      store.CommitSpam(store.PrepareSpam(message, kAddress, kAccount), message, kAddress, nullptr).Id;
+  const std::string id = Listed(store, message);
   store.Reconcile(nullptr);
   return id;
 }
@@ -153,12 +159,7 @@ std::vector<Leftover> Leftovers() {
        },
        1, 1, 0, true, false, DeletionJournal::kReleased},
       // Stored and listed, but the session never confirmed the deletion.
-      {"ListedButUnconfirmed",
-       [](MessageStore &s) {
-         const MailMessage message = Message();
-         return s.CommitSpam(s.PrepareSpam(message, kAddress, kAccount), message, kAddress, nullptr)
-             .Id;
-       },
+      {"ListedButUnconfirmed", [](MessageStore &s) { return Listed(s, Message()); },
        0, 1, 0, true, false, DeletionJournal::kReleased},
       // A journaled copy whose octets are not those recorded (the disk lost
       // the end of it): not listed, and its message is examined again.
@@ -169,6 +170,40 @@ std::vector<Leftover> Leftovers() {
          return std::string();
        },
        0, 1, 1, false, false, ""},
+      // A system crash before the barrier's flush can leave a copy named
+      // and listed (neither waits for the disk) but cut short, emptied or
+      // gone, or listed while its naming is lost: its deletion never took
+      // effect, so a copy not whole goes with its record, and a whole one
+      // is named again.
+      {"ListedCopyCutShort",
+       [](MessageStore &s) {
+         const std::string path = s.MessageFilePath(Listed(s, Message()));
+         const std::string whole = qnf::test::ReadWholeFile(path);
+         qnf::test::WriteWholeFile(path, whole.substr(0, whole.size() / 2));
+         return std::string();
+       },
+       0, 1, 1, false, false, ""},
+      {"ListedCopyEmpty",
+       [](MessageStore &s) {
+         qnf::test::WriteWholeFile(s.MessageFilePath(Listed(s, Message())), "");
+         return std::string();
+       },
+       0, 1, 1, false, false, ""},
+      {"ListedCopyGone",
+       [](MessageStore &s) {
+         std::filesystem::remove(s.MessageFilePath(Listed(s, Message())));
+         return std::string();
+       },
+       0, 1, 1, false, false, ""},
+      {"ListedCopyUnderItsTemporaryName",
+       [](MessageStore &s) {
+         const MailMessage message = Message();
+         const auto pending = s.PrepareSpam(message, kAddress, kAccount);
+         const std::string id = s.CommitSpam(pending, message, kAddress, nullptr).Id;
+         ::rename(s.MessageFilePath(id).c_str(), pending.TempPath.c_str());
+         return id;
+       },
+       0, 1, 0, true, false, DeletionJournal::kReleased},
       // A journal entry whose copy is gone.
       {"JournalEntryWithoutCopy",
        [](MessageStore &s) {
@@ -181,9 +216,7 @@ std::vector<Leftover> Leftovers() {
       // before the entry went: listed, examined again (it is gone anyway).
       {"ConfirmedButTheEntryLeft",
        [](MessageStore &s) {
-         const MailMessage message = Message();
-         const std::string id =
-             s.CommitSpam(s.PrepareSpam(message, kAddress, kAccount), message, kAddress, nullptr).Id;
+         const std::string id = Listed(s, Message());
          s.RecordSeen(kMsgId);
          return id;
        },
@@ -289,6 +322,38 @@ TEST_F(StoreReconcileTest, DeletingTheSameMessageAgainUsesTheListedCopy) {
 
 // Without a Message-Id the octets are all there is: the same message
 // reuses its copy, another one (one word changed) gets its own.
+// The same as a check journals its copies now, many at once at the
+// barrier: the copy written first is dropped for the one already listed,
+// the others are journaled, all in one call; and a message not seen before
+// whose Message-Id an entry shares, but not its octets, keeps its own.
+TEST_F(StoreReconcileTest, CopiesJournaledTogetherReuseTheListedOne) {
+  const MailMessage message = Message();
+  const std::string id = ListedAndReleased(store, message);
+  std::vector<MessageStore::PendingMessage> written;
+  for (const MailMessage &m : {message, Message(Raw("Other offer")), Message(Raw("New", "<new@x>"))}) {
+    const std::string text = m.SaveToString();
+    written.push_back(store.NewPending(m.MsgId, CopyRecord::Of(text)));
+    store.WritePending(written.back(), text);
+  }
+  const std::vector<MessageStore::PendingMessage> admitted =
+      store.AdmitSpams(written, kAccount, kAddress);
+  ASSERT_EQ(admitted.size(), 3u);
+  EXPECT_TRUE(admitted[0].Reused);
+  EXPECT_EQ(admitted[0].Id, id);
+  EXPECT_FALSE(admitted[1].Reused);
+  EXPECT_FALSE(admitted[2].Reused);
+  store.DropPending(written[0]);
+  const auto journal = Journal();
+  ASSERT_EQ(journal.size(), 3u);
+  for (const auto &entry : journal) EXPECT_EQ(entry.second, DeletionJournal::kDeleting);
+  // A crash now: the next start lists the two new copies, and the old one
+  // once.
+  store.Reconcile(nullptr);
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Files().size(), 3u);
+  ExpectResting();
+}
+
 TEST_F(StoreReconcileTest, AMessageWithoutIdIsKnownByItsOctets) {
   const MailMessage message = Message(Raw("Cheap watches", ""));
   const std::string id = ListedAndReleased(store, message);

@@ -111,6 +111,8 @@ TEST_P(ConnectionWithDovecot, DeleteRemovesOrFlagsOnlyTheCurrentMessage) {
   MailMessage message;
   ASSERT_TRUE(connection->RetrieveHeader(message)) << connection->LastError;
   EXPECT_EQ(message.MsgId, samples[2].MessageId);
+  // The copy is on the disk: a POP3 goodbye may commit the deletion.
+  connection->AllowCommit();
   connection->Disconnect();
 
   if (GetParam() == Protocol::Pop3) {
@@ -149,6 +151,7 @@ TEST_P(ConnectionWithDovecot, DestroyingAConnectedConnectionEndsTheSession) {
     ASSERT_EQ(connection->MessageCount(), 1);
     connection->Next();
     EXPECT_TRUE(connection->Delete());
+    connection->AllowCommit();
   }
   if (GetParam() == Protocol::Pop3) {
     EXPECT_TRUE(WaitUntil([&] { return server_.FindMessage(kUser, base).Path.empty(); }));
@@ -272,18 +275,55 @@ TEST_F(ImapWithDovecot, FetchingBeforeTheSelectionFailsWithTheServersText) {
   EXPECT_NE(connection.LastError.find("BAD"), std::string::npos) << connection.LastError;
 }
 
-TEST(PopWithDovecot, SecondConnectCommitsTheFirstSessionsDeletions) {
+// A POP3 session's deletions are committed by the QUIT that ends it, and
+// Disconnect (also the one a second Connect makes first, and the one of a
+// stop or a destruction) sends that QUIT only once AllowCommit said the
+// copies are on the disk; otherwise the session ends without it and the
+// server keeps every message.
+TEST(PopWithDovecot, AGoodbyeCommitsTheSessionsDeletionsOnlyOnceAllowed) {
   DovecotServer server;
   std::string error;
   ASSERT_TRUE(server.Start({{kUser, kPassword}}, &error)) << error;
   const std::string first = server.AddMessage(kUser, SampleMessages()[0].Octets);
   server.AddMessage(kUser, SampleMessages()[1].Octets);
   AccountElement account(server.Host(), std::to_string(server.Pop3Port()), kUser, kPassword);
+  auto logins = [&] {
+    std::string log;
+    try {
+      log = ReadWholeFile(server.Folder() + "/dovecot.log");
+    } catch (const std::exception &) {
+    }
+    // The server's line for the end of each session.
+    std::size_t count = 0;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      const std::string line = log.substr(begin, end - begin);
+      count += line.find("pop3(") != std::string::npos &&
+               line.find("Disconnected") != std::string::npos;
+    }
+    return count;
+  };
+  {
+    POPConnection held(account.Element());
+    ASSERT_TRUE(held.Connect()) << held.LastError;
+    ASSERT_EQ(held.MessageCount(), 2);
+    held.Next();
+    ASSERT_TRUE(held.Delete());
+    // Ended without a commit: by the next Connect, by a stop, by the end.
+    ASSERT_TRUE(held.Connect()) << held.LastError;
+    ASSERT_EQ(held.MessageCount(), 2);
+    held.Next();
+    ASSERT_TRUE(held.Delete());
+    held.Disconnect();
+    ASSERT_TRUE(WaitUntil([&] { return logins() >= 2; }));
+    EXPECT_EQ(server.ListMessages(kUser).size(), 2u);
+  }
   POPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   ASSERT_EQ(connection.MessageCount(), 2);
   connection.Next();
   ASSERT_TRUE(connection.Delete());
+  connection.AllowCommit();
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   EXPECT_TRUE(WaitUntil([&] { return server.FindMessage(kUser, first).Path.empty(); }));
   EXPECT_EQ(server.ListMessages(kUser).size(), 1u);

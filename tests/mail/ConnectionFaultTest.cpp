@@ -68,7 +68,7 @@ struct Step {
 const std::vector<Step> &Steps() {
   static const std::vector<Step> steps = {
       {"header", [](MailConnection &c, MailMessage &m) { return c.RetrieveHeader(m); },
-       "TOP 1 0", "A2 FETCH 1 (FLAGS RFC822.HEADER)"},
+       "TOP 1 0", "A2 FETCH 1 (UID FLAGS RFC822.HEADER)"},
       {"message", [](MailConnection &c, MailMessage &m) { return c.Retrieve(m); }, "RETR 1",
        "A2 FETCH 1 (RFC822)"},
       {"size", [](MailConnection &c, MailMessage &) { return c.MessageSize() >= 0; }, "LIST 1",
@@ -231,7 +231,7 @@ TEST_P(ConnectionFaults, LineOverTheLimitFailsOneMessageAndTheNextIsFetched) {
                                                 "S: +OK", "S: Subject: b", "S: ."}
                      : std::vector<std::string>{"C: A2 FETCH 1 (RFC822)",
                                                 "S: * 1 FETCH (FLAGS (" + overLimit + "))",
-                                                "S: A2 OK", "C: A3 FETCH 2 (FLAGS RFC822.HEADER)",
+                                                "S: A2 OK", "C: A3 FETCH 2 (UID FLAGS RFC822.HEADER)",
                                                 "S: * 2 FETCH (RFC822.HEADER {12}",
                                                 "R: Subject: b\r\n", "S: )", "S: A3 OK"});
   ASSERT_TRUE(scene.started);
@@ -311,7 +311,7 @@ TEST_P(ConnectionFaults, NegativeRepliesAndTheirLastError) {
        }},
       {"header",
        {"C: TOP 1 0", "S: -ERR no such message"},
-       {"C: A2 FETCH 1 (FLAGS RFC822.HEADER)", "S: A2 NO no such message"},
+       {"C: A2 FETCH 1 (UID FLAGS RFC822.HEADER)", "S: A2 NO no such message"},
        [this](MailConnection &c) {
          MailMessage m;
          EXPECT_FALSE(c.RetrieveHeader(m));
@@ -406,6 +406,89 @@ TEST(ImapConnectionFaults, PreauthGreetingNeedsNoLogin) {
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   EXPECT_EQ(connection.MessageCount(), 4);
   EXPECT_EQ(server.Mismatch(), "");
+}
+
+}  // namespace
+}  // namespace qnf::test
+
+namespace qnf::test {
+namespace {
+
+// Over IMAP4 the spam of a batch is flagged by UID, and a UID STORE may tell
+// of messages another client expunged meanwhile, which renumbers the later
+// ones: the walk then still meets every message that is left, once, at the
+// numbers they have now (an expunge ahead of it, then one behind it), and a
+// position the expunges moved past the end reads as a message deleted.
+TEST(ImapBatches, ExpungesDuringTheStoreKeepTheWalkOnTheMessagesLeft) {
+  auto header = [](int number, int uid, const std::string &subject) {
+    return "S: * " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) +
+           " FLAGS () RFC822.HEADER \"Subject: " + subject + "\")";
+  };
+  Scene scene(Protocol::Imap4,
+              {"C: A2 SELECT \"INBOX\"", "S: * 5 EXISTS", "S: A2 OK",
+               "C: A3 FETCH 1 (UID FLAGS RFC822.HEADER)", header(1, 11, "one"), "S: A3 OK",
+               "C: A4 FETCH 2 (UID FLAGS RFC822.HEADER)", header(2, 12, "two"), "S: A4 OK",
+               "C: A5 UID STORE 11:12 +FLAGS (\\Deleted)", "S: * 1 FETCH (UID 11 FLAGS (\\Deleted))",
+               "S: * 3 EXPUNGE", "S: * 2 FETCH (UID 12 FLAGS (\\Deleted))", "S: A5 OK",
+               "C: A6 FETCH 3 (UID FLAGS RFC822.HEADER)", header(3, 14, "four"), "S: A6 OK",
+               "C: A7 UID STORE 14 +FLAGS (\\Deleted)", "S: * 1 EXPUNGE",
+               "S: * 2 FETCH (UID 14 FLAGS (\\Deleted))", "S: A7 OK",
+               "C: A8 FETCH 3 (UID FLAGS RFC822.HEADER)", header(3, 15, "five"), "S: A8 OK"});
+  ASSERT_TRUE(scene.started);
+  MailConnection &connection = *scene.connection;
+  ASSERT_TRUE(connection.Connect()) << connection.LastError;
+  ASSERT_EQ(connection.MessageCount(), 5);
+  ASSERT_EQ(connection.DeletionBatchLimit(), IMAPConnection::kDeletionBatchLimit);
+  using Deletion = MailConnection::Deletion;
+  std::vector<std::string> met;
+  MailMessage message;
+  for (int position = 1; position <= 5; ++position) {
+    connection.Next();
+    message.Clear();
+    ASSERT_TRUE(connection.RetrieveHeader(message)) << connection.LastError;
+    if (connection.MarkedDeleted()) {
+      met.push_back("gone");
+      continue;
+    }
+    met.push_back(message.Subject);
+    if (message.Subject != "five") connection.QueueDeletion();
+    if (message.Subject == "two") {
+      EXPECT_EQ(connection.DeleteQueued(), (std::vector<Deletion>{Deletion::Done, Deletion::Done}));
+    }
+    if (message.Subject == "four") {
+      EXPECT_EQ(connection.DeleteQueued(), (std::vector<Deletion>{Deletion::Done}));
+    }
+  }
+  EXPECT_EQ(met, (std::vector<std::string>{"one", "two", "four", "five", "gone"}));
+  EXPECT_EQ(scene.server.Mismatch(), "");
+}
+
+// A server that gives no UID with the header: the batch is flagged by the
+// messages' numbers instead (in a session of FETCH and STORE alone the
+// server never renumbers).
+TEST(ImapBatches, WithoutUidsTheBatchGoesByNumber) {
+  Scene scene(Protocol::Imap4,
+              {"C: A2 SELECT \"INBOX\"", "S: * 2 EXISTS", "S: A2 OK",
+               "C: A3 FETCH 1 (UID FLAGS RFC822.HEADER)",
+               "S: * 1 FETCH (FLAGS () RFC822.HEADER \"Subject: a\")", "S: A3 OK",
+               "C: A4 FETCH 2 (UID FLAGS RFC822.HEADER)",
+               "S: * 2 FETCH (FLAGS () RFC822.HEADER \"Subject: b\")", "S: A4 OK",
+               "C: A5 STORE 1:2 +FLAGS (\\Deleted)", "S: * 2 FETCH (FLAGS (\\Deleted))",
+               "S: A5 OK"});
+  ASSERT_TRUE(scene.started);
+  MailConnection &connection = *scene.connection;
+  ASSERT_TRUE(connection.Connect()) << connection.LastError;
+  ASSERT_EQ(connection.MessageCount(), 2);
+  MailMessage message;
+  for (int position = 1; position <= 2; ++position) {
+    connection.Next();
+    ASSERT_TRUE(connection.RetrieveHeader(message)) << connection.LastError;
+    connection.QueueDeletion();
+  }
+  using Deletion = MailConnection::Deletion;
+  EXPECT_EQ(connection.DeleteQueued(),
+            (std::vector<Deletion>{Deletion::Unconfirmed, Deletion::Done}));
+  EXPECT_EQ(scene.server.Mismatch(), "");
 }
 
 }  // namespace

@@ -80,7 +80,10 @@ inline std::string Store(const QString &dataFolder, const std::string &raw,
   qnf::MailMessage message;
   message.LoadMessage(raw);
   const qnf::MessageStore::PendingMessage pending = store.PrepareSpam(message);
-  return store.CommitSpam(pending, message, accountAddress, nullptr).Id;
+  const std::string id = store.CommitSpam(pending, message, accountAddress, nullptr).Id;
+  // Its deletion done with, as after a whole check (MS160 left as it was).
+  store.Journal().Remove({pending.Id});
+  return id;
 }
 
 inline QTreeWidget *List(qnf::TfrmMain &main) { return main.findChild<QTreeWidget *>("listMessages"); }

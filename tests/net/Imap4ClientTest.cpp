@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -525,6 +526,69 @@ TEST(Imap4Client, StoreFlagsOneMessageOnly) {
   s.client.Connect();
   s.client.StoreDeleted(3);
   EXPECT_EQ(ThrownText([&] { s.client.StoreDeleted(4); }), "NO read-only");
+  EXPECT_EQ(s.server.Mismatch(), "");
+}
+
+// With the UID asked for too, it comes in the same command; a UID that is
+// not a positive 32-bit number reads as none.
+TEST(Imap4Client, FetchHeaderWithTheUid) {
+  Session s(LoggedIn(
+      {"C: A2 FETCH 2 (UID FLAGS RFC822.HEADER)",
+       "S: * 2 FETCH (UID 4711 FLAGS (\\Deleted) RFC822.HEADER \"a\")", "S: A2 OK",
+       "C: A3 FETCH 2 (UID FLAGS RFC822.HEADER)", "S: * 2 FETCH (RFC822.HEADER \"b\" UID 0)",
+       "S: A3 OK", "C: A4 FETCH 2 (UID FLAGS RFC822.HEADER)",
+       "S: * 2 FETCH (FLAGS () RFC822.HEADER \"c\" UID 4294967296)", "S: A4 OK",
+       "C: A5 FETCH 2 (UID FLAGS RFC822.HEADER)", "S: * 2 FETCH (RFC822.HEADER \"d\")",
+       "S: A5 OK"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  const std::vector<std::tuple<std::string, bool, std::int64_t>> expected = {
+      {"a", true, 4711}, {"b", false, -1}, {"c", false, -1}, {"d", false, -1}};
+  for (const auto &[header, deleted, uid] : expected) {
+    bool flagged = !deleted;
+    std::int64_t got = 7;
+    EXPECT_EQ(s.client.FetchHeader(2, &flagged, &got), header);
+    EXPECT_EQ(flagged, deleted) << header;
+    EXPECT_EQ(got, uid) << header;
+  }
+  EXPECT_EQ(s.server.Mismatch(), "");
+}
+
+TEST(Imap4Client, SequenceSetsWriteRunsAsRanges) {
+  const std::vector<std::pair<std::vector<std::int64_t>, std::string>> cases = {
+      {{7}, "7"},
+      {{7, 3, 4, 5}, "3:5,7"},
+      {{1, 2, 4, 5, 9, 10, 11, 13}, "1:2,4:5,9:11,13"},
+      {{5, 5, 6}, "5:6"},
+      {{4294967295, 4294967294}, "4294967294:4294967295"},
+  };
+  for (const auto &[ids, set] : cases) EXPECT_EQ(Imap4Client::SequenceSet(ids), set);
+}
+
+// One UID STORE flags a set; each message is confirmed by a FETCH of its
+// UID whose flags hold \Deleted (in any order, with other items, among
+// other responses); one the reply leaves out or shows unflagged is not. An
+// EXPUNGE that comes meanwhile is passed on. A negative reply fails it.
+TEST(Imap4Client, StoreDeletedByUidConfirmsEachFromTheReply) {
+  Session s(LoggedIn(
+      {"C: A2 UID STORE 3:5,9 +FLAGS (\\Deleted)",
+       "S: * 1 FETCH (UID 3 FLAGS (\\Seen \\Deleted))", "S: * 7 EXPUNGE",
+       "S: * 2 FETCH (FLAGS (\\Deleted) UID 9)", "S: * 3 FETCH (FLAGS (\\Seen) UID 4)",
+       "S: * 4 FETCH (UID 12 FLAGS (\\Deleted))", "S: * 5 EXISTS", "S: A2 OK Store completed.",
+       "C: A3 STORE 2,4 +FLAGS (\\Deleted)", "S: * 4 FETCH (FLAGS (\\Deleted))",
+       "S: * 2 FETCH (FLAGS (\\Deleted \\Seen))", "S: A3 OK",
+       "C: A4 UID STORE 6 +FLAGS (\\Deleted)", "S: A4 NO [READ-ONLY] Mailbox is read-only"}));
+  ASSERT_TRUE(s.started);
+  std::vector<std::int64_t> expunged;
+  s.client.OnExpunge = [&](std::int64_t number) { expunged.push_back(number); };
+  s.client.Connect();
+  EXPECT_EQ(s.client.StoreDeletedSet({9, 3, 4, 5}, true),
+            (std::vector<bool>{true, true, false, false}));
+  EXPECT_EQ(expunged, (std::vector<std::int64_t>{7}));
+  EXPECT_EQ(s.client.StoreDeletedSet({4, 2}, false), (std::vector<bool>{true, true}));
+  EXPECT_TRUE(s.client.StoreDeletedSet({}, true).empty());
+  EXPECT_EQ(ThrownText([&] { s.client.StoreDeletedSet({6}, true); }),
+            "NO [READ-ONLY] Mailbox is read-only");
   EXPECT_EQ(s.server.Mismatch(), "");
 }
 

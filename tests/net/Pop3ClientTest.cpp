@@ -2,6 +2,7 @@
 // not give (negative replies, unreadable numbers, drops, hostile sizes).
 // Conversations with a real server are in tests/mail.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -478,6 +479,76 @@ TEST(Pop3Client, StopWhileTheServerStalls) {
     ASSERT_GE(received.size(), tail.size());
     EXPECT_EQ(received.substr(received.size() - tail.size()), tail);
   }
+}
+
+}  // namespace
+}  // namespace qnf
+
+namespace qnf {
+namespace {
+
+// From the first DELE of a session on, the QUIT that would commit it is
+// held back from Quit and Stop until AllowCommit (the caller has the
+// copies on the disk), and again after the next DELE; QuitAndConfirm is
+// the caller's own commit and always sends it.
+TEST(Pop3Client, AfterADeletionOnlyAnAllowedGoodbyeCommits) {
+  struct Case {
+    const char *name;
+    std::function<void(Pop3Client &)> end;
+    bool quitSent;
+  };
+  const std::vector<Case> cases = {
+      {"quit", [](Pop3Client &c) { c.Quit(); }, false},
+      {"stop", [](Pop3Client &c) { c.Stop(); }, false},
+      {"quit allowed",
+       [](Pop3Client &c) {
+         c.AllowCommit();
+         c.Quit();
+       },
+       true},
+      {"stop allowed",
+       [](Pop3Client &c) {
+         c.AllowCommit();
+         c.Stop();
+       },
+       true},
+      {"allowed, then another deletion",
+       [](Pop3Client &c) {
+         c.AllowCommit();
+         c.Delete(2);
+         c.Quit();
+       },
+       false},
+      {"quit and confirm", [](Pop3Client &c) { EXPECT_TRUE(c.QuitAndConfirm()); }, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> script = {"C: DELE 1", "S: +OK"};
+    if (std::string(c.name) == "allowed, then another deletion")
+      script.insert(script.end(), {"C: DELE 2", "S: +OK"});
+    script.insert(script.end(), {"C: QUIT", "S: +OK"});
+    Session s(LoggedIn(script));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    s.client.Delete(1);
+    c.end(s.client);
+    s.client.Close();
+    ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+    const std::vector<std::string> lines = s.server.ReceivedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), c.quitSent ? 1 : 0);
+  }
+}
+
+// A session without a deletion says goodbye as ever.
+TEST(Pop3Client, WithoutADeletionTheGoodbyeIsSent) {
+  Session s(LoggedIn({"C: STAT", "S: +OK 0 0", "C: QUIT", "S: +OK"}));
+  ASSERT_TRUE(s.started);
+  s.client.Connect();
+  EXPECT_EQ(s.client.MessageCount(), 0);
+  s.client.Quit();
+  ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+  EXPECT_EQ(s.server.ReceivedLines().back(), "QUIT");
+  EXPECT_EQ(s.server.Mismatch(), "");
 }
 
 }  // namespace

@@ -11,9 +11,19 @@
 
 namespace qnf::test {
 
-TempDir::TempDir(const std::string &prefix) {
+namespace {
+
+std::string TemporaryFolder() {
   const char *base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + ".XXXXXX";
+  return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir(const std::string &prefix) : TempDir(prefix, TemporaryFolder()) {}
+
+TempDir::TempDir(const std::string &prefix, const std::string &base) {
+  std::string pattern = base + "/" + prefix + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (!mkdtemp(buffer.data())) {

@@ -12,6 +12,8 @@ class TempDir {
   // `prefix`; throws std::runtime_error when it cannot be made. The folder
   // is 0700 as mkdtemp makes it.
   explicit TempDir(const std::string &prefix = "qnf");
+  // The same under the folder `base` instead.
+  TempDir(const std::string &prefix, const std::string &base);
   ~TempDir();
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;

@@ -1,5 +1,8 @@
 #include "platform/net/Imap4Client.h"
 
+#include <algorithm>
+#include <set>
+
 #include "platform/text/AsciiText.h"
 #include "platform/text/DecimalText.h"
 #include "platform/net/LongLineError.h"
@@ -68,7 +71,9 @@ ImapResponse Imap4Client::ReadResponse() {
 }
 
 void Imap4Client::NoteUntagged(const ImapResponse &response) {
-  if (!response.TooLong && response.Status == "BYE") byeText_ = "BYE " + response.Text;
+  if (response.TooLong) return;
+  if (response.Status == "BYE") byeText_ = "BYE " + response.Text;
+  if (response.Keyword == "EXPUNGE" && response.Number > 0 && OnExpunge) OnExpunge(response.Number);
 }
 
 ImapResponse Imap4Client::Finish(const std::string &tag, const std::string &what,
@@ -261,19 +266,40 @@ std::string Imap4Client::FetchText(std::int64_t number, const char *item) {
   return ItemText(value, found, number, item);
 }
 
-std::string Imap4Client::FetchHeader(std::int64_t number, bool *deleted) {
+namespace {
+
+bool HoldsDeleted(const ImapValue &flags) {
+  if (flags.ValueKind != ImapValue::Kind::List) return false;
+  for (const ImapValue &flag : flags.Items)
+    if (flag.ValueKind == ImapValue::Kind::Atom && SameWord(flag.Text, "\\DELETED")) return true;
+  return false;
+}
+
+// A UID as the server wrote it: a positive number of at most 32 bits
+// (RFC 3501 nz-number); -1 otherwise.
+std::int64_t UidOf(const ImapValue &value) {
+  std::int64_t uid = -1;
+  if (value.ValueKind != ImapValue::Kind::Atom || !ParseDecimal(value.Text, uid) || uid <= 0 ||
+      uid > 0xffffffffLL)
+    return -1;
+  return uid;
+}
+
+}  // namespace
+
+std::string Imap4Client::FetchHeader(std::int64_t number, bool *deleted, std::int64_t *uid) {
   return Masked([&] {
     if (!deleted) return FetchText(number, "RFC822.HEADER");
+    std::vector<const char *> items = {"FLAGS", "RFC822.HEADER"};
+    if (uid) items.insert(items.begin(), "UID");
+    const std::size_t flags = uid ? 1 : 0, header = flags + 1;
     std::vector<ImapValue> values;
     std::vector<bool> found;
-    FetchItems(number, {"FLAGS", "RFC822.HEADER"}, values, found);
-    std::string header = ItemText(values[1], found[1], number, "RFC822.HEADER");
-    *deleted = false;
-    if (found[0] && values[0].ValueKind == ImapValue::Kind::List)
-      for (const ImapValue &flag : values[0].Items)
-        if (flag.ValueKind == ImapValue::Kind::Atom && SameWord(flag.Text, "\\DELETED"))
-          *deleted = true;
-    return header;
+    FetchItems(number, items, values, found);
+    std::string text = ItemText(values[header], found[header], number, "RFC822.HEADER");
+    *deleted = found[flags] && HoldsDeleted(values[flags]);
+    if (uid) *uid = found[0] ? UidOf(values[0]) : -1;
+    return text;
   });
 }
 
@@ -294,6 +320,48 @@ std::int64_t Imap4Client::FetchSize(std::int64_t number) {
 
 void Imap4Client::StoreDeleted(std::int64_t number) {
   Masked([&] { Run("STORE " + std::to_string(number) + " +FLAGS.SILENT (\\Deleted)", nullptr); });
+}
+
+std::string Imap4Client::SequenceSet(std::vector<std::int64_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  std::string set;
+  for (std::size_t i = 0; i < ids.size();) {
+    std::size_t end = i;
+    while (end + 1 < ids.size() && ids[end + 1] == ids[end] + 1) ++end;
+    if (!set.empty()) set += ',';
+    set += std::to_string(ids[i]);
+    if (end > i) set += ':' + std::to_string(ids[end]);
+    i = end + 1;
+  }
+  return set;
+}
+
+std::vector<bool> Imap4Client::StoreDeletedSet(const std::vector<std::int64_t> &ids, bool byUid) {
+  if (ids.empty()) return {};
+  return Masked([&] {
+    std::set<std::int64_t> flagged;
+    const std::string command = std::string(byUid ? "UID STORE " : "STORE ") + SequenceSet(ids) +
+                                " +FLAGS (\\Deleted)";
+    Run(command, [&](ImapResponse &response) {
+      if (response.Keyword != "FETCH" || response.Values.empty() ||
+          response.Values[0].ValueKind != ImapValue::Kind::List)
+        return;
+      const std::vector<ImapValue> &pairs = response.Values[0].Items;
+      std::int64_t id = byUid ? -1 : response.Number;
+      bool deleted = false;
+      for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (pairs[i].ValueKind != ImapValue::Kind::Atom) continue;
+        if (byUid && SameWord(pairs[i].Text, "UID")) id = UidOf(pairs[i + 1]);
+        if (SameWord(pairs[i].Text, "FLAGS")) deleted = HoldsDeleted(pairs[i + 1]);
+      }
+      if (id > 0 && deleted) flagged.insert(id);
+    });
+    std::vector<bool> confirmed;
+    confirmed.reserve(ids.size());
+    for (std::int64_t id : ids) confirmed.push_back(flagged.count(id) > 0);
+    return confirmed;
+  });
 }
 
 void Imap4Client::Logout(std::chrono::milliseconds replyLimit) {

@@ -64,8 +64,10 @@ class Imap4Client {
   // FETCH n (RFC822.HEADER): the header block as sent. With `deleted`, the
   // message's flags come in the same command, FETCH n (FLAGS RFC822.HEADER),
   // and *deleted tells whether they hold \Deleted (false when the server
-  // sent no flags).
-  std::string FetchHeader(std::int64_t number, bool *deleted = nullptr);
+  // sent no flags). With `uid` as well, its UID comes too, FETCH n (UID
+  // FLAGS RFC822.HEADER), into *uid (-1 when the server sent none).
+  std::string FetchHeader(std::int64_t number, bool *deleted = nullptr,
+                          std::int64_t *uid = nullptr);
   // FETCH n (RFC822): the whole message as sent (the server marks it seen).
   std::string FetchMessage(std::int64_t number);
   // FETCH n (RFC822.SIZE): the size; -1 when the reply holds no readable
@@ -73,6 +75,22 @@ class Imap4Client {
   std::int64_t FetchSize(std::int64_t number);
   // STORE n +FLAGS.SILENT (\Deleted), for message n alone.
   void StoreDeleted(std::int64_t number);
+  // UID STORE <set> +FLAGS (\Deleted) for the messages of these UIDs, in
+  // one command (with `byUid` false, STORE <set> +FLAGS (\Deleted) for the
+  // messages of these numbers). For each one, in the order given, whether
+  // the server's reply confirmed it: a FETCH of that UID (or number) whose
+  // flags hold \Deleted. Nothing is sent for none. Throws on a negative
+  // reply. A UID command may bring news of messages expunged meanwhile by
+  // another client: see OnExpunge.
+  std::vector<bool> StoreDeletedSet(const std::vector<std::int64_t> &ids, bool byUid);
+  // The numbers as an IMAP4 sequence set, ascending, runs written as
+  // ranges: {7, 3, 4, 5} gives "3:5,7". Exposed for tests.
+  static std::string SequenceSet(std::vector<std::int64_t> ids);
+
+  // Called with the message number of each EXPUNGE response the server
+  // sends, in order, as it comes: every later message's number is one less
+  // from then on. Set it before the commands it is to follow.
+  std::function<void(std::int64_t number)> OnExpunge;
 
   // Owner: when connected, LOGOUT and its tagged reply awaited at most
   // `replyLimit`, then the connection is closed. Never throws.

@@ -74,6 +74,7 @@ void Pop3Client::LogIn(const std::function<void()> &open) {
                      " holds a line break or NUL, which POP3 cannot send.");
     }
   }
+  commitHeld_.store(false);
   Masked([&] {
     try {
       open();
@@ -173,6 +174,8 @@ void Pop3Client::Delete(std::int64_t number) {
   Masked([&] {
     const std::string line = "DELE " + std::to_string(number);
     std::string reply;
+    // Before the line goes: a stop from now on commits nothing.
+    commitHeld_.store(true);
     try {
       // A DELE that could not be written leaves nothing unanswered.
       socket_.WriteLine(line, true);
@@ -189,7 +192,7 @@ void Pop3Client::Delete(std::int64_t number) {
 }
 
 void Pop3Client::Quit() {
-  if (socket_.IsOpen()) {
+  if (socket_.IsOpen() && !commitHeld_.load()) {
     try {
       socket_.WriteLine("QUIT");
     } catch (const NetError &) {
@@ -222,6 +225,6 @@ bool Pop3Client::QuitAndConfirm(std::string *why) {
   return confirmed;
 }
 
-void Pop3Client::Stop() { socket_.Stop("QUIT"); }
+void Pop3Client::Stop() { socket_.Stop(commitHeld_.load() ? "" : "QUIT"); }
 
 }  // namespace qnf

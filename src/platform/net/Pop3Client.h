@@ -16,6 +16,7 @@
 // Threads: the owner thread runs everything but Stop, which any thread may
 // call while the owner is blocked (see TcpSocket).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -67,21 +68,30 @@ class Pop3Client {
   bool Retrieve(std::int64_t number, std::string &message);
   // DELE n. Throws on a negative reply and when a Stop came while the reply
   // was awaited (the stop then sent no QUIT, so the server commits
-  // nothing).
+  // nothing). From the first DELE of a session on, the QUIT of Quit and
+  // of Stop is held back (see AllowCommit): the server commits the
+  // session's deletions at a QUIT, which must wait until the caller has
+  // put the copies of the deleted messages on the disk.
   void Delete(std::int64_t number);
+  // Any thread: the deletions made so far may be committed, so Quit and
+  // Stop write their QUIT again (until the next DELE).
+  void AllowCommit() { commitHeld_.store(false); }
 
-  // Owner: when connected, writes QUIT without reading its reply and
-  // closes. Never throws.
+  // Owner: when connected, writes QUIT without reading its reply (none
+  // while deletions are held back: the session then ends without
+  // committing them) and closes. Never throws.
   void Quit();
   // Owner: when connected, writes QUIT and awaits its reply (as long as the
-  // connection lasts; a Stop breaks the wait at once). True only for a +OK
+  // connection lasts; a Stop breaks the wait at once): the caller's commit
+  // of the session's deletions, held back or not. True only for a +OK
   // reply, the server's word that the session's deletions are committed;
   // false when not connected, stopped, closed without a reply or answered
   // otherwise, with why in *why when given. Closes the connection in every
   // case. Never throws.
   bool QuitAndConfirm(std::string *why = nullptr);
-  // Any thread: writes QUIT (not while a DELE is unanswered) without
-  // reading, then shuts the connection down. Final for this object.
+  // Any thread: writes QUIT (not while a DELE is unanswered, nor while
+  // deletions are held back) without reading, then shuts the connection
+  // down. Final for this object.
   void Stop();
   // Owner: closes without a word.
   void Close() { socket_.Close(); }
@@ -110,6 +120,8 @@ class Pop3Client {
   void RequireWhole(Body body, const std::string &what) const;
 
   TcpSocket socket_;
+  // A DELE was sent since the session began or since the last AllowCommit.
+  std::atomic<bool> commitHeld_{false};
 };
 
 }  // namespace qnf

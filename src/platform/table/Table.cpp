@@ -189,9 +189,20 @@ sqlite3 *Table::Database() {
   return db_;
 }
 
-void Table::SetFullSync(bool on) {
-  if (exclusive_) throw TableError(Fail("the flushing of commits cannot change inside a transaction"));
-  Exec(on ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+void Table::FlushToDisk() {
+  if (exclusive_) throw TableError(Fail("commits cannot be flushed inside a transaction"));
+  Database();
+  // With write-ahead logging every commit since the last checkpoint is in
+  // the log, and what a checkpoint moved into the database was flushed by
+  // it: flushing the log is enough. In the other journal modes each commit
+  // was flushed as it was made, and there is no log open to flush.
+  sqlite3_file *log = nullptr;
+  if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log ||
+      !log->pMethods)
+    return;
+  const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+  if (rc != SQLITE_OK)
+    throw TableError(Fail(std::string("cannot flush the commits: ") + sqlite3_errstr(rc)));
 }
 
 void Table::CloseDatabase() noexcept {
@@ -382,6 +393,17 @@ void Table::Close() noexcept {
   record_.clear();
   indexName_.clear();
   indexField_.clear();
+}
+
+void Table::Commit() {
+  RequireOpen("Committing");
+  if (!exclusive_) return;
+  exclusive_ = false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const std::string reason = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw TableError(Fail("cannot commit the changes: " + reason));
+  }
 }
 
 void Table::EmptyTable() {

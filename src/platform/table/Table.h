@@ -71,11 +71,11 @@ class Table {
   // How long a call waits for another connection's lock before it fails
   // (5000 ms unless set); applies from the next opening of the database.
   void SetLockWait(int milliseconds) { lockWaitMs_ = milliseconds; }
-  // With `on`, every commit from now on is flushed to the disk before it
-  // returns, so that it survives a power loss too (by default a commit
-  // survives a crash of the program, not of the system). Not while an
-  // exclusive opening is in progress.
-  void SetFullSync(bool on);
+  // A commit survives a crash of the program as it returns, but a crash of
+  // the system only once it is on the disk. This puts every commit made so
+  // far on the disk (one flush of the database's log, however many commits
+  // it holds). Not while an exclusive opening is in progress.
+  void FlushToDisk();
 
   // Only while closed. A name is letters, digits and "_", not starting with
   // a digit, at most 64 long; anything else throws.
@@ -106,6 +106,12 @@ class Table {
   // Closes the table; does nothing when closed. Never throws; a failed
   // commit of an exclusive opening is rolled back.
   void Close() noexcept;
+  // Commits what an exclusive opening changed so far, and ends it (the
+  // table stays open, no longer exclusive; nothing for an opening that is
+  // not). Throws TableError when the changes cannot be committed (a full
+  // disk, say): they are rolled back then. A caller whose later steps rely
+  // on the changes commits them so, rather than leaving it to Close.
+  void Commit();
   bool Active() const { return active_; }
 
   // Deletes every record, under a write lock taken for the purpose; works

@@ -27,6 +27,10 @@ class TableSwitch {
     }
   }
   ~TableSwitch() { Restore(); }
+  // Commits the changes of an exclusive opening; throws TableError when
+  // they cannot be (see Table::Commit). Without it, leaving the scope
+  // commits them and a failure goes unseen.
+  void Commit() { table_.Commit(); }
   TableSwitch(const TableSwitch &) = delete;
   TableSwitch &operator=(const TableSwitch &) = delete;
 
