@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,7 @@
 #include "engine/ThreadCheckMsg.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
+#include "platform/text/DecimalText.h"
 #include "support/DovecotServer.h"
 #include "support/MailboxAudit.h"
 
@@ -75,9 +77,8 @@ int Usage() {
 }
 
 long PositiveNumber(const char *text) {
-  char *end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value > 0 ? value : 0;
+  std::int64_t value = 0;
+  return qnf::ParseDecimal(text, qnf::DecimalRule{false, 1, LONG_MAX}, value) ? static_cast<long>(value) : 0;
 }
 
 // One check of the account as the check dialog runs it; true when it wrote

@@ -70,6 +70,7 @@
 #include "engine/ScoreVerdict.h"
 #include "platform/message/MailMessage.h"
 #include "platform/os/AppFolders.h"
+#include "platform/text/DecimalText.h"
 #include "support/DovecotServer.h"
 #include "support/TempDir.h"
 
@@ -94,11 +95,8 @@ void PrintRate(std::int32_t messages, double seconds) {
 
 // A positive decimal number no larger than `max`, or 0.
 int ParseCount(const char *text, long max) {
-  char *end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno || end == text || *end || value <= 0 || value > max) return 0;
-  return static_cast<int>(value);
+  std::int64_t value = 0;
+  return qnf::ParseDecimal(text, qnf::DecimalRule{false, 1, max}, value) ? static_cast<int>(value) : 0;
 }
 
 std::string Ham(int i) {

@@ -17,8 +17,8 @@ namespace {
 
 std::unique_ptr<MailConnection> ConnectionFor(TalqElement *account) {
   if (GetAttributeText(account, "SERVER_TYPE") == "1")
-    return std::make_unique<IMAPConnection>(nullptr, account);
-  return std::make_unique<POPConnection>(nullptr, account);
+    return std::make_unique<IMAPConnection>(account);
+  return std::make_unique<POPConnection>(account);
 }
 
 }  // namespace

@@ -294,13 +294,13 @@ int main(int argc, char **argv) {
     const std::vector<Pair> pairs = {
         {"POP3",
          [&] {
-           qnf::POPConnection c(nullptr, pop.Element());
+           qnf::POPConnection c(pop.Element());
            return Walk(c);
          },
          [&] { return RawPop3(server.Host(), server.Pop3Port()); }},
         {"IMAP4",
          [&] {
-           qnf::IMAPConnection c(nullptr, imap.Element());
+           qnf::IMAPConnection c(imap.Element());
            return Walk(c);
          },
          [&] { return RawImap4(server.Host(), server.Imap4Port()); }},

@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "config/SettingNames.h"
 #include "config/StorableTree.h"
 
 namespace qnf {
 
 namespace {
-
-constexpr char kTopName[] = "QNF_CONFIGURATION";
 
 enum class Kind { Account, Options, SmtpServer, FilterRules, Other };
 
@@ -16,10 +15,10 @@ enum class Kind { Account, Options, SmtpServer, FilterRules, Other };
 // their parts as a path step finds them.
 Kind KindOf(const TalqElement *element) {
   const char *name = element->lpszName;
-  if (std::strcmp(name, "EMAIL_ACCOUNT") == 0) return Kind::Account;
-  if (TalqNameBegins(name, "OPTIONS")) return Kind::Options;
-  if (TalqNameBegins(name, "SMTP_SERVER")) return Kind::SmtpServer;
-  if (TalqNameBegins(name, "FILTER_RULES")) return Kind::FilterRules;
+  if (std::strcmp(name, setting::kEmailAccount) == 0) return Kind::Account;
+  if (TalqNameBegins(name, setting::kOptions)) return Kind::Options;
+  if (TalqNameBegins(name, setting::kSmtpServer)) return Kind::SmtpServer;
+  if (TalqNameBegins(name, setting::kFilterRules)) return Kind::FilterRules;
   return Kind::Other;
 }
 
@@ -36,7 +35,7 @@ bool HoldsConfiguration(const TalqElement *element) {
 // The top element read as QNF_CONFIGURATION; null when a new one is needed.
 const TalqElement *FindTop(TalqElement *root, bool *renamed) {
   *renamed = false;
-  if (const TalqElement *named = TalqFindPath(root, kTopName)) return named;
+  if (const TalqElement *named = TalqFindPath(root, setting::kConfiguration)) return named;
   int32_t cursor = 0;
   while (const TalqElement *element = TalqNextElement(root, &cursor)) {
     if (KindOf(element) == Kind::Other && HoldsConfiguration(element)) {
@@ -70,7 +69,7 @@ class Placer {
  private:
   TalqElement *Top() {
     if (!topCopy_) {
-      const char *name = top_ && !renamed_ ? top_->lpszName : kTopName;
+      const char *name = top_ && !renamed_ ? top_->lpszName : setting::kConfiguration;
       topCopy_ = TalqAppendElement(reading_.Document.get(), name, 0, nGrowBy);
     }
     return topCopy_;
@@ -83,7 +82,7 @@ class Placer {
     if (!optionsCopy_) {
       const bool sameName = first && StorableElementName(first->lpszName);
       if (first && !sameName) moved_ = true;
-      optionsCopy_ = TalqAppendElement(Top(), sameName ? first->lpszName : "OPTIONS", 0, nGrowBy);
+      optionsCopy_ = TalqAppendElement(Top(), sameName ? first->lpszName : setting::kOptions, 0, nGrowBy);
     }
     return optionsCopy_;
   }
@@ -92,7 +91,7 @@ class Placer {
   void Note(const TalqElement *copy, const TalqElement *stoodIn) {
     moved_ = true;
     const std::string where =
-        stoodIn->pParent ? "inside " + ElementLabel(stoodIn) : std::string("outside ") + kTopName;
+        stoodIn->pParent ? "inside " + ElementLabel(stoodIn) : std::string("outside ") + setting::kConfiguration;
     reading_.Notices.push_back(ElementLabel(copy) + " stood " + where + "; it was moved back into its place.");
   }
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "config/ConfigReader.h"
-#include "config/FileReplacer.h"
 #include "config/OptionsValues.h"
 #include "config/PasswordVault.h"
 #include "config/SetAsideFile.h"
+#include "config/SettingNames.h"
 #include "config/StorableTree.h"
 #include "platform/os/DataFolderLock.h"
+#include "platform/os/FileWriter.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 
@@ -32,8 +34,8 @@ void SetValue(TalqAttribute *attribute, const std::string &value) {
 void StartDocument(Configuration &config) {
   config.Reset();
   config.ConfigDocument = TalqNewRoot();
-  config.ConfigRoot = TalqFindOrCreatePath(config.ConfigDocument, "QNF_CONFIGURATION");
-  TalqAppendAttribute(config.ConfigRoot, "VENDOR", TalqQuote(kVendorText).c_str(), nGrowBy);
+  config.ConfigRoot = TalqFindOrCreatePath(config.ConfigDocument, setting::kConfiguration);
+  TalqAppendAttribute(config.ConfigRoot, setting::kVendor, TalqQuote(kVendorText).c_str(), nGrowBy);
 }
 
 // The first-run document, saved as the program has always made it: once
@@ -140,7 +142,7 @@ std::string ConfigLoadStatus::Message() const {
 namespace {
 
 std::string Capitalised(std::string text) {
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.empty()) text[0] = ascii::ToUpper(text[0]);
   return text;
 }
 
@@ -194,6 +196,10 @@ bool LeaveOutUnstorable(Configuration &config, ConfigLoadStatus &status) {
 }
 
 }  // namespace
+
+std::string NotAnIntegerError(const std::string &text) {
+  return "'" + text + "' is not a valid integer value";
+}
 
 ConfigLoadStatus LoadConfiguration(Configuration &config) {
   ConfigLoadStatus status;
@@ -342,9 +348,9 @@ ConfigSaveStatus SaveConfiguration(const Configuration &config) {
     return status;
   }
   ScrambleText(text.get());
-  std::string error;
-  if (!FileReplacer::Replace(config.FilePath(), text.get(), length, &error)) {
-    status.Reason = error;
+  FileWriteError error;
+  if (!ReplaceFile(config.FilePath(), std::string_view(text.get(), length), ExistingFile::Replace, &error)) {
+    status.Reason = error.Text();
     return status;
   }
   status.Ok = true;

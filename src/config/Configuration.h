@@ -3,10 +3,10 @@
 // combined with a scramble byte, and the writers that change it.
 //
 // The document belongs to the interface thread: load, change and save it
-// there only. Readers (the checking thread included) use the look-ups of
-// xml/TalqXML.h on ConfigRoot; passwords are plain in memory, so
-// GetAttributeText(account, "PASSWORD") gives the password itself. In the
-// file every non-empty PASSWORD value is protected (see PasswordVault.h).
+// there only. Readers (the checking thread included) read it through the
+// typed records of EmailAccount.h and OptionsValues.h; passwords are plain
+// in memory, so an account's Password is the password itself. In the file
+// every non-empty PASSWORD value is protected (see PasswordVault.h).
 #pragma once
 
 #include <cstddef>
@@ -50,6 +50,11 @@ struct Configuration {
   // DataFolder/qnfConf.dat; empty while DataFolder is empty.
   std::string FilePath() const;
 };
+
+// The error of a value that must read as a whole number and does not, as
+// the readers of SERVER_TYPE and INTERVAL report it:
+// "'<text>' is not a valid integer value".
+std::string NotAnIntegerError(const std::string &text);
 
 enum class ConfigLoadState {
   Loaded,    // the file was read as it stood

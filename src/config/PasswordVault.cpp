@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/AppFolders.h"
+#include "platform/os/FileWriter.h"
 
 namespace qnf {
 
@@ -70,41 +71,19 @@ bool PasswordVault::ReadKey(std::string &error) {
   return true;
 }
 
-// Writes a new key to a private temporary file and links it into place:
-// link() never replaces an existing key, so a key made by another run at
-// the same moment wins and is read instead.
+// Writes a new key to a private temporary file and links it into place
+// (ExistingFile::Keep): link() never replaces an existing key, so a key
+// made by another run at the same moment wins and is read instead.
 bool PasswordVault::CreateKey(std::string &error) {
   if (!AppFolders::MakeFolders(folder_, 0700, &error)) return false;
-  std::string temp = folder_ + "/.key-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = Errno("cannot create a key file in \"" + folder_ + "\"");
-    return false;
-  }
   unsigned char key[sizeof key_];
   randombytes_buf(key, sizeof key);
-  bool ok = ::fchmod(fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < sizeof key) {
-    ssize_t n = ::write(fd, key + done, sizeof key - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
+  FileWriteError failure;
+  const bool written = ReplaceFile(KeyFilePath(), std::string_view(reinterpret_cast<const char *>(key), sizeof key),
+                                   ExistingFile::Keep, &failure);
   sodium_memzero(key, sizeof key);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    error = Errno("cannot write the key file in \"" + folder_ + "\"");
-    ::unlink(temp.c_str());
-    return false;
-  }
-  int linked = ::link(temp.c_str(), KeyFilePath().c_str());
-  int linkErrno = errno;
-  ::unlink(temp.c_str());
-  if (linked != 0 && linkErrno != EEXIST) {
-    errno = linkErrno;
-    error = Errno("cannot create the key file \"" + KeyFilePath() + "\"");
+  if (!written && !(failure.Failed == FileWriteError::Step::Link && failure.Errno == EEXIST)) {
+    error = failure.Text();
     return false;
   }
   return ReadKey(error);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/os/FileWriter.h"
+
 namespace qnf {
 
 namespace {
@@ -34,11 +36,6 @@ std::string Candidate(const std::string &path, const std::string &stamp, int att
   return candidate;
 }
 
-void SplitPath(const std::string &path, std::string &folder, std::string &name) {
-  size_t slash = path.rfind('/');
-  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool HoldsExactly(const std::string &path, const std::string &bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
@@ -63,8 +60,8 @@ bool HoldsExactly(const std::string &path, const std::string &bytes) {
 
 // A file set aside before that holds exactly bytes, or "".
 std::string EarlierCopy(const std::string &path, const std::string &bytes) {
-  std::string folder, name;
-  SplitPath(path, folder, name);
+  const std::string folder = FolderOfPath(path);
+  const std::string name = path.substr(path.rfind('/') + 1);
   const std::string prefix = name + ".unreadable-";
   DIR *dir = ::opendir(folder.c_str());
   if (!dir) return std::string();
@@ -81,20 +78,6 @@ std::string EarlierCopy(const std::string &path, const std::string &bytes) {
   return found;
 }
 
-bool WriteAll(int fd, const std::string &bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 bool SetAsideFile::Keep(const std::string &path, const std::string &bytes, std::string *keptPath,
@@ -107,22 +90,10 @@ bool SetAsideFile::Keep(const std::string &path, const std::string &bytes, std::
   const std::string stamp = Stamp();
   for (int attempt = 1; attempt < kMaxAttempts; ++attempt) {
     const std::string candidate = Candidate(path, stamp, attempt);
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      if (error) *error = Errno("cannot create \"" + candidate + "\"");
-      return false;
-    }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      saved = errno;
-    }
-    if (!ok) {
-      ::unlink(candidate.c_str());
-      errno = saved;
-      if (error) *error = Errno("cannot write \"" + candidate + "\"");
+    FileWriteError failure;
+    if (!WriteNewFile(candidate, bytes, 0600, &failure)) {
+      if (failure.Failed == FileWriteError::Step::Create && failure.Errno == EEXIST) continue;
+      if (error) *error = failure.Text();
       return false;
     }
     if (keptPath) *keptPath = candidate;

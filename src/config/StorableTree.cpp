@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "config/SettingNames.h"
+#include "platform/text/AsciiText.h"
+
 namespace qnf {
 
 namespace {
@@ -143,14 +146,7 @@ std::string Quoted(const char *text) { return "\"" + Printable(text ? text : "")
 }  // namespace
 
 bool IsPasswordName(const char *name) {
-  static const char kPassword[] = "password";
-  if (!name || std::strlen(name) != sizeof kPassword - 1) return false;
-  for (size_t i = 0; kPassword[i]; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kPassword[i]) return false;
-  }
-  return true;
+  return name && ascii::IEquals(name, setting::kPassword);
 }
 
 bool StorableQuotedValue(const std::string &text) {
@@ -168,12 +164,12 @@ std::string ElementLabel(const TalqElement *element) {
   if (!element->pParent) return "the document";
   std::string label = Printable(element->lpszName ? element->lpszName : "");
   std::string why;
-  std::string description = GetAttributeText(element, "DESCRIPTION");
+  std::string description = GetAttributeText(element, setting::kDescription);
   const TalqAttribute *attribute =
-      TalqFindAttribute(const_cast<TalqElement *>(element), "DESCRIPTION");
+      TalqFindAttribute(const_cast<TalqElement *>(element), setting::kDescription);
   if (!description.empty() && StorableValue(attribute->lpszValue, why)) {
     label += " \"" + description + "\"";
-  } else if (element->lpszName && std::strcmp(element->lpszName, "EMAIL_ACCOUNT") == 0) {
+  } else if (element->lpszName && std::strcmp(element->lpszName, setting::kEmailAccount) == 0) {
     int number = 0;
     int32_t cursor = 0;
     while (TalqElement *sibling = TalqNextElement(element->pParent, &cursor)) {
@@ -208,7 +204,7 @@ std::string UnstorablePiece::Describe() const {
 
 std::vector<UnstorablePiece> FindUnstorable(TalqElement *document) {
   std::vector<UnstorablePiece> found;
-  if (document) Check(document, TalqFindPath(document, "QNF_CONFIGURATION"), found);
+  if (document) Check(document, TalqFindPath(document, setting::kConfiguration), found);
   return found;
 }
 
@@ -216,7 +212,7 @@ void LeaveOut(const UnstorablePiece &piece, TalqElement *topElement) {
   if (!piece.Entry) {
     if (piece.Element == topElement) {
       TalqFreeString(topElement->lpszName);
-      topElement->lpszName = TalqStrDup("QNF_CONFIGURATION");
+      topElement->lpszName = TalqStrDup(setting::kConfiguration);
     } else {
       TalqClearElement(piece.Element);
     }

@@ -22,7 +22,10 @@ bool IsPasswordName(const char *name);
 
 // Whether text, written as a value in double quotes (TalqQuote), is stored
 // and read back as it is: it holds neither a double quote nor a control
-// character.
+// character, and it holds no "<" when it ends in "=" (blanks aside), which
+// a reading past damage could take for the start of a tag. The one rule
+// for every value: the loader, the save and the dialogs that take typed
+// values apply it alike.
 bool StorableQuotedValue(const std::string &text);
 
 // Whether an element of that name is stored and read back as it is.

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/text/DecimalText.h"
+
 namespace qnf {
 
 CopyRecord CopyRecord::Of(std::string_view octets) {
@@ -33,14 +35,11 @@ std::string CopyRecord::LengthText() const { return Known() ? std::to_string(Len
 CopyRecord CopyRecord::FromText(const std::string &length, const std::string &digest) {
   CopyRecord record;
   if (length.empty() || length.size() > 19 || digest.size() != 64) return record;
-  std::uint64_t value = 0;
-  for (char c : length) {
-    if (c < '0' || c > '9') return record;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-  }
+  std::int64_t value = 0;
+  if (!ParseDecimal(length, value)) return record;
   for (char c : digest)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return record;
-  record.Length = value;
+  record.Length = static_cast<std::uint64_t>(value);
   record.Digest = digest;
   return record;
 }

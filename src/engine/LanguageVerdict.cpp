@@ -1,8 +1,8 @@
 #include "engine/LanguageVerdict.h"
 
-#include "engine/AsciiText.h"
+#include "config/OptionsValues.h"
 #include "engine/MessageText.h"
-#include "xml/TalqXML.h"
+#include "platform/text/AsciiText.h"
 
 #include <vector>
 
@@ -17,17 +17,17 @@ const char *const kJapaneseCharsets[] = {"euc-jp", "iso-2022-jp", "shift_jis"};
 // The places a character-set name is looked for, upper-cased once.
 struct CharsetPlaces {
   explicit CharsetPlaces(const MailMessage &message)
-      : CharSet(AsciiUpper(message.CharSet)), Body(AsciiUpper(LinesText(message.Body))) {
+      : CharSet(ascii::Upper(message.CharSet)), Body(ascii::Upper(LinesText(message.Body))) {
     for (const auto &part : message.MessageParts) {
-      PartTypes.push_back(AsciiUpper(part.ContentType));
+      PartTypes.push_back(ascii::Upper(part.ContentType));
       PartBodies.push_back(part.PartKind == MessagePart::Kind::Text
-                               ? AsciiUpper(LinesText(part.Body))
+                               ? ascii::Upper(LinesText(part.Body))
                                : std::string());
     }
   }
 
   bool Names(const std::string &name) const {
-    const std::string wanted = AsciiUpper(name);
+    const std::string wanted = ascii::Upper(name);
     const std::string named = "CHARSET=" + wanted;
     if (CharSet.find(wanted) != std::string::npos) return true;
     if (Body.find(named) != std::string::npos) return true;
@@ -55,15 +55,13 @@ bool AnyNamed(const CharsetPlaces &places, const char *const (&names)[N]) {
 }  // namespace
 
 LanguageRules LanguageRules::FromConfiguration(TalqElement *configRoot) {
+  // A missing OPTIONS or FILTER_RULES reads as every rule off.
+  const OptionsValues options = ReadOptions(configRoot).Values;
   LanguageRules rules;
-  TalqElement *options = TalqFindPath(configRoot, "OPTIONS");
-  if (!options) return rules;
-  TalqElement *filter = TalqFindPath(options, "FILTER_RULES");
-  if (!filter) return rules;
-  rules.DenyAsian = !GetAttributeText(filter, "DENY_ASIAN").empty();
-  rules.DenyChinese = !GetAttributeText(filter, "DENY_CHINESE").empty();
-  rules.DenyKorean = !GetAttributeText(filter, "DENY_KOREAN").empty();
-  rules.DenyJapanese = !GetAttributeText(filter, "DENY_JAPANESE").empty();
+  rules.DenyAsian = options.FilterAsian;
+  rules.DenyChinese = options.FilterChinese;
+  rules.DenyKorean = options.FilterKorean;
+  rules.DenyJapanese = options.FilterJapanese;
   return rules;
 }
 

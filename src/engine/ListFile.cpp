@@ -1,11 +1,9 @@
 #include "engine/ListFile.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/os/FileText.h"
+#include "platform/os/FileWriter.h"
 
 namespace qnf {
 
@@ -55,41 +53,7 @@ std::vector<std::string> ReadListFile(const std::string &path) {
 }
 
 bool WriteListFile(const std::string &path, const std::vector<std::string> &entries) {
-  const std::string text = ListText(entries);
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-  if (fd < 0) return false;
-  auto fail = [&]() {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    errno = saved;
-    return false;
-  };
-  // mkostemp makes the file 0600, which suits a private list.
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return fail();
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (::fsync(fd) != 0) return fail();
-  if (::close(fd) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    return false;
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    return false;
-  }
-  return true;
+  return ReplaceFile(path, ListText(entries));
 }
 
 }  // namespace qnf

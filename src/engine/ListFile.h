@@ -40,10 +40,10 @@ ListFileState ReadListFile(const std::string &path, std::vector<std::string> &en
 // The entries of the file at `path`; empty when it is missing or unreadable.
 std::vector<std::string> ReadListFile(const std::string &path);
 
-// Writes the whole list to `path`, replacing the file in one step (a
-// temporary file in the same folder, then renamed over it), so a failed
-// write never leaves a half-written list. False on failure, errno kept;
-// the old file is then unchanged.
+// Writes the whole list to `path`, replacing the file in one step
+// (ReplaceFile: a private temporary file beside it, flushed, renamed over
+// it), so a failed write never leaves a half-written list. False on
+// failure, errno kept; the old file is then unchanged.
 bool WriteListFile(const std::string &path, const std::vector<std::string> &entries);
 
 }  // namespace qnf

@@ -1,6 +1,6 @@
 #include "engine/ListVerdict.h"
 
-#include "engine/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 
@@ -8,7 +8,7 @@ namespace {
 
 bool Holds(const std::vector<std::string> &list, const std::string &text) {
   for (const auto &entry : list)
-    if (EqualsIgnoringCase(entry, text)) return true;
+    if (ascii::IEquals(entry, text)) return true;
   return false;
 }
 
@@ -19,7 +19,7 @@ Verdict ListVerdict(const MailMessage &message, const std::vector<std::string> &
   const std::string &address = message.From.Address;
   const auto at = address.find('@');
   if (at == std::string::npos || at + 1 == address.size()) return vdSpam;
-  const std::string sender = AsciiLower(address);
+  const std::string sender = ascii::Lower(address);
   const std::string domain = sender.substr(at + 1);
   if (Holds(friends, sender) || Holds(friends, domain)) return vdKeep;
   if (Holds(rejecting, sender) || Holds(rejecting, domain)) return vdSpam;

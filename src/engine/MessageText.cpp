@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 
@@ -57,7 +57,7 @@ std::string ToText(const MailMessage &message) {
   for (const auto &recipient : message.Recipients) {
     if (!first) text += ", ";
     first = false;
-    if (!recipient.Name.empty() && recipient.Name != AsciiUpper(recipient.Address)) {
+    if (!recipient.Name.empty() && recipient.Name != ascii::Upper(recipient.Address)) {
       text += recipient.Name + " <" + recipient.Address + ">";
     } else if (LocalPartNeedsQuoting(recipient.Address)) {
       text += "<" + recipient.Address + ">";

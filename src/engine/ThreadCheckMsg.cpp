@@ -19,8 +19,10 @@
 #include "mail/LeaveProcess.h"
 #include "mail/MAPIConnection.h"
 #include "mail/MailConnection.h"
+#include "mail/MailServerSettings.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
+#include "platform/text/DecimalText.h"
 #include "xml/TalqXML.h"
 
 
@@ -32,26 +34,6 @@ constexpr LogKind kHeading = LogKind::Heading;
 constexpr LogKind kFailure = LogKind::Failure;
 constexpr LogKind kCount = LogKind::Count;
 constexpr LogKind kPlain = LogKind::Plain;
-
-// A decimal integer in 32 bits: an optional sign and digits, nothing else
-// (no blanks, no "5x", no hexadecimal).
-bool ParseDecimal(const std::string &text, std::int32_t &value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t result = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return false;
-    result = result * 10 + (c - '0');
-    if (result > std::int64_t(INT32_MAX) + 1) return false;
-  }
-  if (negative) result = -result;
-  if (result < INT32_MIN || result > INT32_MAX) return false;
-  value = static_cast<std::int32_t>(result);
-  return true;
-}
 
 Dispatcher &RequireDispatcher(const CheckContext &context) {
   if (!context.UiDispatcher || !context.Host || !context.Store)
@@ -129,23 +111,13 @@ void ThreadCheckMsg::DrainPosts() noexcept {
 std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
   switch (serverType) {
     case 0:
-      return std::make_unique<POPConnection>(nullptr, AccountElement);
+      return std::make_unique<POPConnection>(AccountElement);
     case 1:
-      return std::make_unique<IMAPConnection>(nullptr, AccountElement);
+      return std::make_unique<IMAPConnection>(AccountElement);
     case 2: {
-      // The gateway account's own INCOMING_SERVER and SERVER_PORT are not
-      // used (and may be empty, which the POP3 connection would refuse):
-      // the connection is made from a copy that names the gateway.
-      GatewayAccount.reset(TalqNewRoot());
-      TalqElement *gateway = TalqAppendElement(GatewayAccount.get(), "EMAIL_ACCOUNT", 0, nGrowBy);
-      for (const char *name : {"DESCRIPTION", "ADDRESS", "ACCOUNT_NAME", "PASSWORD"})
-        TalqAppendAttribute(gateway, name, TalqQuote(GetAttributeText(AccountElement, name)).c_str(),
-                            nGrowBy);
-      TalqAppendAttribute(gateway, "INCOMING_SERVER", "\"127.0.0.1\"", nGrowBy);
-      TalqAppendAttribute(gateway, "SERVER_PORT", "\"52150\"", nGrowBy);
-      auto connection = std::make_unique<POPConnection>(nullptr, gateway);
-      connection->Client().Host = "127.0.0.1";
-      connection->Client().Port = 52150;
+      // Aimed at the gateway: the account's own INCOMING_SERVER and
+      // SERVER_PORT are not used (and may be empty).
+      auto connection = std::make_unique<POPConnection>(MailServerSettings::ReadGateway(AccountElement));
       // The gateway is not waited for: within the connect's own deadline a
       // refused connection is tried again while the gateway starts up.
       connection->Client().RetryRefused = true;
@@ -154,7 +126,7 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
       return connection;
     }
     case 3:
-      return std::make_unique<MAPIConnection>(nullptr, AccountElement, Context.InstallFolder);
+      return std::make_unique<MAPIConnection>(AccountElement, Context.InstallFolder);
     default:
       return nullptr;
   }
@@ -173,12 +145,12 @@ void ThreadCheckMsg::Execute() {
 void ThreadCheckMsg::CheckAccount() {
   const std::string description = GetAttributeText(AccountElement, "DESCRIPTION");
   const std::string typeText = GetAttributeText(AccountElement, "SERVER_TYPE");
-  std::int32_t serverType = 0;
-  if (!ParseDecimal(typeText, serverType))
+  std::int64_t serverType = 0;
+  if (!ParseDecimal(typeText, kInteger32, serverType))
     throw std::invalid_argument("'" + typeText + "' is not a valid integer value");
-  std::int32_t sizeLimit = 0;
+  std::int64_t sizeLimit = 0;
   if (TalqElement *options = TalqFindPath(Context.ConfigRoot, "OPTIONS"))
-    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), sizeLimit)) sizeLimit = 0;
+    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), kInteger32, sizeLimit)) sizeLimit = 0;
   const std::string address = GetAttributeText(AccountElement, "ADDRESS");
   const LanguageRules languageRules = LanguageRules::FromConfiguration(Context.ConfigRoot);
   std::int32_t skipped = 0, failed = 0;

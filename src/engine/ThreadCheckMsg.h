@@ -149,7 +149,6 @@ class ThreadCheckMsg : public WorkerThread {
   std::vector<std::string> Filters;
   std::string AccountAddress;
   std::mutex ConnectionLock;  // the worker sets Connection while Stop may read it
-  TalqDocument GatewayAccount;  // the account as the gateway's connection reads it
   std::unique_ptr<MailConnection> Connection;
   std::unique_ptr<MailMessage> Message;
   // The deletions of the session's spam and their copies' way into the

@@ -6,8 +6,8 @@
 
 namespace qnf {
 
-IMAPConnection::IMAPConnection(void *clientOwner, TalqElement *accountElement)
-    : ProtocolConnection(clientOwner, accountElement), client_(std::make_unique<Imap4Client>()) {
+IMAPConnection::IMAPConnection(TalqElement *accountElement)
+    : client_(std::make_unique<Imap4Client>()) {
   const MailServerSettings settings = MailServerSettings::Read(accountElement);
   client_->Host = settings.Host;
   client_->Port = settings.Port;

@@ -44,7 +44,7 @@ class IMAPConnection : public ProtocolConnection {
   // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
   // Throws std::invalid_argument when SERVER_PORT is not a port number in
   // plain decimal digits.
-  IMAPConnection(void *clientOwner, TalqElement *accountElement);
+  explicit IMAPConnection(TalqElement *accountElement);
   // Disconnects when still connected.
   ~IMAPConnection() override;
 

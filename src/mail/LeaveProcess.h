@@ -7,6 +7,7 @@
 // user-interface thread after that thread has finished; it is never used by
 // two threads at once and does not lock.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class LeaveProcess {
  public:
   // Name of the gateway program in the install folder.
   static constexpr char kGatewayProgram[] = "orvel";
+  // Where the gateway serves POP3.
+  static constexpr char kGatewayHost[] = "127.0.0.1";
+  static constexpr std::uint16_t kGatewayPort = 52150;
 
   LeaveProcess() = default;
   // StopProcess.

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "config/EmailAccount.h"
 #include "config/SealedPassword.h"
 #include "platform/message/MailMessage.h"
-#include "xml/TalqXML.h"
 
 namespace qnf {
 namespace {
@@ -30,12 +30,11 @@ std::vector<std::string> Lines(const std::string &text) {
 
 }  // namespace
 
-MAPIConnection::MAPIConnection(void *clientOwner, TalqElement *accountElement,
-                               std::string installFolder)
-    : MailConnection(clientOwner, accountElement),
-      ProfileName(GetAttributeText(accountElement, "MAPI_PROFILE")),
-      ProfilePassword(GetAttributeText(accountElement, "PASSWORD")),
-      InstallFolder(std::move(installFolder)) {
+MAPIConnection::MAPIConnection(TalqElement *accountElement, std::string installFolder)
+    : InstallFolder(std::move(installFolder)) {
+  const EmailAccount account = ReadEmailAccount(accountElement);
+  ProfileName = account.MapiProfile;
+  ProfilePassword = account.Password;
   if (PasswordMustBeEnteredAgain(ProfilePassword)) throw std::invalid_argument(kAccountPasswordLost);
 }
 

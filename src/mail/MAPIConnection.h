@@ -25,7 +25,7 @@ class MAPIConnection : public MailConnection {
   // is loaded from `installFolder` at Connect. Throws std::invalid_argument
   // with kAccountPasswordLost when PASSWORD is one that the configuration
   // could not decrypt (config/SealedPassword.h), so no logon is tried.
-  MAPIConnection(void *clientOwner, TalqElement *accountElement, std::string installFolder);
+  MAPIConnection(TalqElement *accountElement, std::string installFolder);
 
   // "MAPI Initialization failed." or "MAPI Logon failed." on failure.
   bool Connect() override;

@@ -17,11 +17,9 @@ class MailMessage;
 
 class MailConnection {
  public:
-  // `accountElement` is the EMAIL_ACCOUNT element; not owned, read only by
-  // the constructors. `clientOwner` is handed to the protocol client; the
-  // checking engine gives none.
-  MailConnection(void *clientOwner, TalqElement *accountElement)
-      : ClientOwner(clientOwner), AccountElement(accountElement) {}
+  // The concrete classes read what they need of the account when they are
+  // made.
+  MailConnection() = default;
   virtual ~MailConnection() = default;
   MailConnection(const MailConnection &) = delete;
   MailConnection &operator=(const MailConnection &) = delete;
@@ -99,10 +97,6 @@ class MailConnection {
 
   // Text of the last failure, one line; a later success does not clear it.
   std::string LastError;
-
- protected:
-  void *ClientOwner;
-  TalqElement *AccountElement;
 };
 
 }  // namespace qnf

@@ -1,14 +1,14 @@
 #include "mail/POPConnection.h"
 
 #include "mail/CaughtFailure.h"
-#include "mail/MailServerSettings.h"
 #include "platform/message/MailMessage.h"
 
 namespace qnf {
 
-POPConnection::POPConnection(void *clientOwner, TalqElement *accountElement)
-    : ProtocolConnection(clientOwner, accountElement), client_(std::make_unique<Pop3Client>()) {
-  const MailServerSettings settings = MailServerSettings::Read(accountElement);
+POPConnection::POPConnection(TalqElement *accountElement)
+    : POPConnection(MailServerSettings::Read(accountElement)) {}
+
+POPConnection::POPConnection(const MailServerSettings &settings) : client_(std::make_unique<Pop3Client>()) {
   client_->Host = settings.Host;
   client_->Port = settings.Port;
   client_->Username = settings.Username;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "mail/MailServerSettings.h"
 #include "mail/ProtocolConnection.h"
 #include "platform/net/Pop3Client.h"
 
@@ -30,7 +31,9 @@ class POPConnection : public ProtocolConnection {
   // Reads INCOMING_SERVER, SERVER_PORT, ACCOUNT_NAME and PASSWORD once.
   // Throws std::invalid_argument when SERVER_PORT is not a port number in
   // plain decimal digits.
-  POPConnection(void *clientOwner, TalqElement *accountElement);
+  explicit POPConnection(TalqElement *accountElement);
+  // To the server and with the login of `settings` (the gateway's).
+  explicit POPConnection(const MailServerSettings &settings);
   // Disconnects when still connected.
   ~POPConnection() override;
 
@@ -42,8 +45,8 @@ class POPConnection : public ProtocolConnection {
   DeletionTiming DeletionsTakeEffect() const override { return DeletionTiming::AtCommit; }
   void AllowCommit() override { client_->AllowCommit(); }
 
-  // The POP3 client, whose Host and Port the checking thread points at the
-  // gateway (127.0.0.1, 52150) before Connect.
+  // The POP3 client, which the checking thread tells to try a refused
+  // connection again while the gateway starts.
   Pop3Client &Client() { return *client_; }
 
  private:

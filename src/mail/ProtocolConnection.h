@@ -33,8 +33,6 @@ class ProtocolConnection : public MailConnection {
   std::int32_t MessageNumber = 0;
 
  protected:
-  using MailConnection::MailConnection;
-
   // Connects and logs in; throws on failure.
   virtual void OpenSession() = 0;
   virtual bool SessionOpen() const = 0;

@@ -4,13 +4,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "config/OptionsValues.h"
 #include "config/SealedPassword.h"
 #include "platform/message/MailMessage.h"
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/NetError.h"
 #include "platform/net/ServerText.h"
 #include "platform/net/SmtpClient.h"
-#include "xml/TalqXML.h"
 
 namespace qnf {
 
@@ -29,12 +29,13 @@ ThreadSendMail::ThreadSendMail(Dispatcher &dispatcher, SendHost &host)
 ThreadSendMail::~ThreadSendMail() { WaitFor(); }
 
 void ThreadSendMail::ReadSettings(const TalqElement *smtpServer) {
-  SmtpUser = GetAttributeText(smtpServer, "ACCOUNT");
-  SmtpUserPassword = GetAttributeText(smtpServer, "PASSWORD");
-  SmtpHost = GetAttributeText(smtpServer, "SERVER_NAME");
-  const std::string port = GetAttributeText(smtpServer, "SERVER_PORT");
+  const OptionsValues options = ReadSmtpServer(smtpServer);
+  SmtpUser = options.SmtpAccount;
+  SmtpUserPassword = options.SmtpPassword;
+  SmtpHost = options.SmtpServer;
+  const std::string &port = options.SmtpServerPort;
   std::int64_t value = 0;
-  if (ParseDecimal(port, value) && value >= 1 && value <= 65535) {
+  if (ParseDecimal(port, DecimalRule{false, 1, 65535}, value)) {
     SmtpPort = static_cast<std::int32_t>(value);
     BadPortText.clear();
   } else {

@@ -6,7 +6,7 @@
 //
 // How the resend dialog drives it, all on the user-interface thread:
 //   ThreadSendMail thread(dispatcher, host);  // created suspended
-//   thread.ReadSettings(smtpServerElement);   // or set the four members
+//   thread.ReadSettings(FindSmtpServer(config));  // or set the four members
 //   thread.MessageToSend = &message;          // kept alive until the end
 //   thread.SetOnTerminate([&](WorkerThread &) {
 //     report thread.SendError unless stopped; thread.FreeSmtpClient();
@@ -61,14 +61,14 @@ class ThreadSendMail : public WorkerThread {
   // terminate notification or after WaitFor).
   std::string SendError;
 
-  // Sets the four settings from an SMTP_SERVER element read with
-  // GetAttributeText (an absent element or attribute reads as ""):
-  // SmtpUser from ACCOUNT, SmtpUserPassword from PASSWORD, SmtpHost from
-  // SERVER_NAME and SmtpPort from SERVER_PORT, which must be plain decimal
-  // digits with a value from 1 to 65535. A port that is not makes the send
-  // fail with a text that names it; a password that the configuration could
-  // not decrypt (config/SealedPassword.h), with an account set, makes it fail
-  // with kSmtpPasswordLost. Either fails before anything is connected.
+  // Sets the four settings from an SMTP_SERVER element as ReadSmtpServer
+  // reads it (an absent element or attribute reads as ""): SmtpUser from
+  // ACCOUNT, SmtpUserPassword from PASSWORD, SmtpHost from SERVER_NAME and
+  // SmtpPort from SERVER_PORT, which must be plain decimal digits with a
+  // value from 1 to 65535. A port that is not makes the send fail with a
+  // text that names it; a password that the configuration could not decrypt
+  // (config/SealedPassword.h), with an account set, makes it fail with
+  // kSmtpPasswordLost. Either fails before anything is connected.
   void ReadSettings(const TalqElement *smtpServer);
 
   // Interface thread (or any other), at most once: sets the terminate flag

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/message/AddressList.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf::mapi {
 namespace {
@@ -11,22 +12,11 @@ namespace {
 // Multipart nesting beyond this is not followed.
 constexpr int kMaxDepth = 8;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsSpace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+using ascii::IsBlank;
+using ascii::IsSpace;
+using ascii::Lower;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string text) {
-  for (char &c : text) c = LowerAscii(c);
-  return text;
-}
-
-std::string Trim(const std::string &text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && IsSpace(text[begin])) ++begin;
-  while (end > begin && IsSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+std::string Trim(const std::string &text) { return std::string(ascii::TrimSpace(text)); }
 
 struct Entity {
   std::vector<std::pair<std::string, std::string>> Headers;  // lower-case name, unfolded value
@@ -110,7 +100,7 @@ std::string MediaType(const Entity &entity) {
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = LowerAscii(c);
+  c = ascii::ToLower(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
 }

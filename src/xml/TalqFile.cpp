@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/os/FileWriter.h"
 #include "xml/TalqInternal.h"
 
 namespace {
@@ -19,17 +19,6 @@ bool ReadAll(int fd, char *lpszBuffer, size_t n) {
     if (nRead < 0 && errno == EINTR) continue;
     if (nRead <= 0) return false;
     nDone += static_cast<size_t>(nRead);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char *lpszData, size_t n) {
-  size_t nDone = 0;
-  while (nDone < n) {
-    ssize_t nWritten = ::write(fd, lpszData + nDone, n - nDone);
-    if (nWritten < 0 && errno == EINTR) continue;
-    if (nWritten <= 0) return false;
-    nDone += static_cast<size_t>(nWritten);
   }
   return true;
 }
@@ -68,9 +57,5 @@ char *TalqReadFile(const char *lpszPath, size_t *pnSize) {
 int TalqWriteFile(const char *lpszPath, const char *lpszData) {
   TALQ_REQUIRE(lpszPath);
   TALQ_REQUIRE(lpszData && *lpszData);
-  int fd = ::open(lpszPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return 0;
-  bool bWritten = WriteAll(fd, lpszData, std::strlen(lpszData));
-  if (::close(fd) != 0) bWritten = false;
-  return bWritten ? 1 : 0;
+  return qnf::WriteFileInPlace(lpszPath, lpszData) ? 1 : 0;
 }

@@ -18,11 +18,8 @@
 void *TalqAlloc(size_t nBytes);
 void *TalqAllocZeroed(size_t nCount, size_t nSize);
 
-// ASCII-only byte tests: bytes of 128 and above are never white space or
-// letters here.
-inline bool TalqIsWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-inline char TalqFoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-// lpszName begins with the n characters of lpszWanted, A-Z folded.
+// lpszName begins with the n characters of lpszWanted, A-Z folded (ASCII
+// only, as platform/text/AsciiText folds them).
 bool TalqBeginsWithNoCase(const char *lpszName, const char *lpszWanted, size_t n);
 
 // Append operations that take over malloc'ed texts instead of copying

@@ -3,6 +3,7 @@
 // sees them.
 #include <cstring>
 
+#include "platform/text/AsciiText.h"
 #include "xml/TalqInternal.h"
 
 namespace {
@@ -149,7 +150,7 @@ bool TalqTextReadsBack(const char *lpszText) {
   TALQ_REQUIRE(lpszText);
   if (!*lpszText) return true;  // written as nothing
   // A text run begins at its first token and loses trailing white space.
-  if (TalqIsWhite(lpszText[0]) || TalqIsWhite(lpszText[std::strlen(lpszText) - 1])) return false;
+  if (qnf::ascii::IsSpace(lpszText[0]) || qnf::ascii::IsSpace(lpszText[std::strlen(lpszText) - 1])) return false;
   TalqParseState state{};
   state.lpszInput = lpszText;
   state.pDelimiters = TalqDelimiterTable();

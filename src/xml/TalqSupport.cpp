@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/AsciiText.h"
 #include "xml/TalqInternal.h"
 
 void TalqRequireFailed(const char *lpszCondition, const char *lpszFile, int nLine,
@@ -28,7 +29,7 @@ void *TalqAllocZeroed(size_t nCount, size_t nSize) {
 bool TalqBeginsWithNoCase(const char *lpszName, const char *lpszWanted, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     if (lpszName[i] == '\0') return false;
-    if (TalqFoldCase(lpszName[i]) != TalqFoldCase(lpszWanted[i])) return false;
+    if (qnf::ascii::ToLower(lpszName[i]) != qnf::ascii::ToLower(lpszWanted[i])) return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // Reading characters and tokens of the input, and the delimiter table.
 #include <cstring>
 
+#include "platform/text/AsciiText.h"
 #include "xml/TalqInternal.h"
 
 namespace {
@@ -36,13 +37,13 @@ char TalqSkipWhite(TalqParseState *pState) {
   char c;
   do {
     c = TalqNextChar(pState);
-  } while (TalqIsWhite(c));
+  } while (qnf::ascii::IsSpace(c));
   return c;
 }
 
 int32_t TalqTrimEnd(const char *lpszText, int32_t nLength) {
   TALQ_REQUIRE(lpszText);
-  while (nLength > 0 && TalqIsWhite(lpszText[nLength - 1])) --nLength;
+  while (nLength > 0 && qnf::ascii::IsSpace(lpszText[nLength - 1])) --nLength;
   return nLength;
 }
 
@@ -87,7 +88,7 @@ TalqToken TalqNextToken(TalqParseState *pState) {
         }
       } while (ch != c);
       int32_t nLength = pState->nPosition - nStart;
-      while (TalqIsWhite(lpszInput[pState->nPosition])) ++pState->nPosition;
+      while (qnf::ascii::IsSpace(lpszInput[pState->nPosition])) ++pState->nPosition;
       return MakeToken(TalqTokQuoted, lpszStart, nLength);
     }
     case '=':
@@ -120,7 +121,7 @@ TalqToken TalqNextToken(TalqParseState *pState) {
     char ch = lpszInput[pState->nPosition];
     if (ch == '\0' || ch == '<' || ch == '=' || ch == '>') break;
     if (ch == '/' && lpszInput[pState->nPosition + 1] == '>') break;
-    if (TalqIsWhite(ch)) {
+    if (qnf::ascii::IsSpace(ch)) {
       int32_t nLength = pState->nPosition - nStart;
       ++pState->nPosition;
       return MakeToken(TalqTokWord, lpszStart, nLength);

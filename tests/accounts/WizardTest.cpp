@@ -591,6 +591,11 @@ class WizardTest : public QObject {
       for (const auto &v : values)
         QTest::addRow("%s, %s", f.field, v.what) << f.page << f.type << f.field << f.name
                                                  << QString(v.text) + f.suffix;
+    // A "<" in a value that ends in "=" would not read back either.
+    QTest::newRow("edtDescription, tag start before an equals sign")
+        << 0 << 0 << "edtDescription" << "Description" << "a<b =";
+    QTest::newRow("edtIncomingServer, tag start before an equals sign")
+        << 2 << 0 << "edtIncomingServer" << "Incoming mail (POP3,IMAP) server" << "<x=";
     // A hidden server field is written too, so it is checked as well.
     QTest::newRow("hidden server of Hotmail/MSN") << 2 << 2 << "edtIncomingServer"
                                                   << "Incoming mail (POP3,IMAP) server" << "a\"b";

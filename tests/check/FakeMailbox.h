@@ -65,7 +65,7 @@ struct FakeMailbox {
 
 class FakeConnection : public MailConnection {
  public:
-  explicit FakeConnection(FakeMailbox &box) : MailConnection(nullptr, nullptr), Box(box) {}
+  explicit FakeConnection(FakeMailbox &box) : Box(box) {}
   bool Connect() override {
     {
       std::lock_guard<std::mutex> lock(Box.Lock);

@@ -9,8 +9,8 @@
 #include "ConfigTestSupport.h"
 #include "config/Configuration.h"
 #include "config/EmailAccount.h"
-#include "config/FileReplacer.h"
 #include "config/PasswordVault.h"
+#include "platform/os/FileWriter.h"
 
 using namespace qnf;
 
@@ -105,12 +105,12 @@ TEST_F(SaveFailure, FolderWhereTheFileShouldBe) {
   EXPECT_EQ(EntriesBeginningWith(folders_.data.Path(), "qnfConf.dat.tmp"), std::vector<std::string>{});
 }
 
-TEST(FileReplacer, WritesTheWholeTextWithPrivateMode) {
+TEST(ReplaceFile, WritesTheWholeTextWithPrivateMode) {
   TempFolder folder;
   std::string path = folder.File("f");
   WriteWholeFile(path, "old content that is longer");
-  std::string error;
-  ASSERT_TRUE(FileReplacer::Replace(path, "new", 3, &error)) << error;
+  FileWriteError error;
+  ASSERT_TRUE(ReplaceFile(path, "new", ExistingFile::Replace, &error)) << error.Text();
   EXPECT_EQ(ReadWholeFile(path), "new");
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(EntriesBeginningWith(folder.Path(), "f.tmp"), std::vector<std::string>{});

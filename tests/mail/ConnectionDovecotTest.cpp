@@ -249,7 +249,7 @@ TEST_F(ImapWithDovecot, HeaderFetchLeavesAMessageUnseenAndAWholeFetchMarksItSeen
   const std::string first = server_.AddMessage(kUser, SampleMessages()[0].Octets);
   const std::string second = server_.AddMessage(kUser, SampleMessages()[1].Octets);
   AccountElement account = Account();
-  IMAPConnection connection(nullptr, account.Element());
+  IMAPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   ASSERT_EQ(connection.MessageCount(), 2);
   MailMessage message;
@@ -267,7 +267,7 @@ TEST_F(ImapWithDovecot, HeaderFetchLeavesAMessageUnseenAndAWholeFetchMarksItSeen
 TEST_F(ImapWithDovecot, FetchingBeforeTheSelectionFailsWithTheServersText) {
   server_.AddMessage(kUser, SampleMessages()[0].Octets);
   AccountElement account = Account();
-  IMAPConnection connection(nullptr, account.Element());
+  IMAPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   MailMessage message;
   connection.Next();
@@ -304,7 +304,7 @@ TEST(PopWithDovecot, AGoodbyeCommitsTheSessionsDeletionsOnlyOnceAllowed) {
     return count;
   };
   {
-    POPConnection held(nullptr, account.Element());
+    POPConnection held(account.Element());
     ASSERT_TRUE(held.Connect()) << held.LastError;
     ASSERT_EQ(held.MessageCount(), 2);
     held.Next();
@@ -318,7 +318,7 @@ TEST(PopWithDovecot, AGoodbyeCommitsTheSessionsDeletionsOnlyOnceAllowed) {
     ASSERT_TRUE(WaitUntil([&] { return logins() >= 2; }));
     EXPECT_EQ(server.ListMessages(kUser).size(), 2u);
   }
-  POPConnection connection(nullptr, account.Element());
+  POPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   ASSERT_EQ(connection.MessageCount(), 2);
   connection.Next();

@@ -402,7 +402,7 @@ TEST(ImapConnectionFaults, PreauthGreetingNeedsNoLogin) {
   std::string error;
   ASSERT_TRUE(server.Start(&error)) << error;
   AccountElement account(server.Host(), std::to_string(server.Port()), "bob", kSecret);
-  IMAPConnection connection(nullptr, account.Element());
+  IMAPConnection connection(account.Element());
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   EXPECT_EQ(connection.MessageCount(), 4);
   EXPECT_EQ(server.Mismatch(), "");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "MailTestSupport.h"
+#include "config/PasswordVault.h"
+#include "config/SealedPassword.h"
 #include "mail/IMAPConnection.h"
 #include "mail/MailServerSettings.h"
 #include "mail/POPConnection.h"
@@ -54,7 +56,7 @@ TEST(MailServerSettings, ConstructorsReadTheAccountAndRefuseABadPort) {
     }
   }
   AccountElement account("mail.example.org", "1110", "bob", "pw");
-  POPConnection pop(nullptr, account.Element());
+  POPConnection pop(account.Element());
   EXPECT_EQ(pop.Client().Host, "mail.example.org");
   EXPECT_EQ(pop.Client().Port, 1110);
   EXPECT_EQ(pop.Client().Username, "bob");
@@ -62,7 +64,7 @@ TEST(MailServerSettings, ConstructorsReadTheAccountAndRefuseABadPort) {
   EXPECT_EQ(pop.Client().ConnectTimeout.count(), 5000);
   EXPECT_EQ(pop.MessageNumber, 0);
   EXPECT_EQ(pop.LastError, "");
-  IMAPConnection imap(nullptr, account.Element());
+  IMAPConnection imap(account.Element());
   EXPECT_EQ(imap.Client().Host, "mail.example.org");
   EXPECT_EQ(imap.Client().Port, 1110);
   EXPECT_EQ(imap.MessageNumber, 0);
@@ -76,17 +78,43 @@ TEST(MailServerSettings, PopClientCanBePointedElsewhere) {
   std::string error;
   ASSERT_TRUE(gateway.Start(&error)) << error;
   AccountElement account("unused.invalid", "1", "bob", "pw");
-  POPConnection connection(nullptr, account.Element());
+  POPConnection connection(account.Element());
   connection.Client().Host = gateway.Host();
   connection.Client().Port = gateway.Port();
   ASSERT_TRUE(connection.Connect()) << connection.LastError;
   EXPECT_EQ(connection.MessageCount(), 2);
 }
 
+// The settings of a gateway account: the gateway's address whatever the
+// account's own server and port say (empty or no port at all), the
+// account's login, and no login with a password that was not decrypted.
+TEST(MailServerSettings, TheGatewaySettingsAimAtTheGatewayWithTheAccountsLogin) {
+  for (const char *port : {"", "x", "110"}) {
+    SCOPED_TRACE(port);
+    AccountElement account(port[0] ? "mail.example.org" : "", port, "bob", "pw");
+    const MailServerSettings settings = MailServerSettings::ReadGateway(account.Element());
+    EXPECT_EQ(settings.Host, "127.0.0.1");
+    EXPECT_EQ(settings.Port, 52150);
+    EXPECT_EQ(settings.Username, "bob");
+    EXPECT_EQ(settings.Password, "pw");
+    POPConnection connection(settings);
+    EXPECT_EQ(connection.Client().Host, "127.0.0.1");
+    EXPECT_EQ(connection.Client().Port, 52150);
+    EXPECT_EQ(connection.Client().Username, "bob");
+  }
+  AccountElement sealed("", "", "bob", std::string(PasswordVault::kPrefix) + "sealed");
+  try {
+    MailServerSettings::ReadGateway(sealed.Element());
+    ADD_FAILURE() << "read";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_EQ(std::string(e.what()), kAccountPasswordLost);
+  }
+}
+
 TEST(MailServerSettings, NextCountsFromOne) {
   AccountElement account("mail.example.org", "110", "bob", "pw");
-  POPConnection pop(nullptr, account.Element());
-  IMAPConnection imap(nullptr, account.Element());
+  POPConnection pop(account.Element());
+  IMAPConnection imap(account.Element());
   for (int k = 1; k <= 3; ++k) {
     pop.Next();
     imap.Next();

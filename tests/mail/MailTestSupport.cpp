@@ -27,8 +27,8 @@ AccountElement::AccountElement(const std::string &host, const std::string &port,
 
 std::unique_ptr<MailConnection> MakeConnection(Protocol protocol, const AccountElement &account) {
   if (protocol == Protocol::Pop3)
-    return std::make_unique<POPConnection>(nullptr, account.Element());
-  return std::make_unique<IMAPConnection>(nullptr, account.Element());
+    return std::make_unique<POPConnection>(account.Element());
+  return std::make_unique<IMAPConnection>(account.Element());
 }
 
 const std::vector<SampleMessage> &SampleMessages() {

@@ -53,7 +53,7 @@ TEST_F(MAPIConnectionStore, CheckReadsTheUnreadMessagesAndMarksThemRead) {
       {kThird, "Cheap Offers", "offers@spam.example", "WIN NOW", {"Click here to win!"}},
   };
   {
-    MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+    MAPIConnection connection(AccountOf(Root), QNF_BIN_DIR);
     ASSERT_TRUE(connection.Connect()) << connection.LastError;
     ASSERT_EQ(connection.MessageCount(), 3);
     for (const Expected &e : expected) {
@@ -88,13 +88,13 @@ TEST_F(MAPIConnectionStore, CheckReadsTheUnreadMessagesAndMarksThemRead) {
                               std::string(kFirst) + ":2,S", std::string(kSecond) + ":2,FS",
                               std::string(kRead) + ":2,S", std::string(kThird) + ":2,S"}));
 
-  MAPIConnection second(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection second(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(second.Connect());
   EXPECT_EQ(second.MessageCount(), 0);
 }
 
 TEST_F(MAPIConnectionStore, ReadMessageIsStoredWithWhatItCarries) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   ASSERT_EQ(connection.MessageCount(), 3);
   connection.Next();
@@ -107,7 +107,7 @@ TEST_F(MAPIConnectionStore, ReadMessageIsStoredWithWhatItCarries) {
 }
 
 TEST_F(MAPIConnectionStore, DeleteMovesTheMessageIntoTrash) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   ASSERT_EQ(connection.MessageCount(), 3);
   connection.Next();
@@ -126,13 +126,13 @@ TEST_F(MAPIConnectionStore, DeleteMovesTheMessageIntoTrash) {
             ReadWholeFile(std::string(QNF_FIXTURES_MAPI_DIR) + "/quoted-printable.eml"));
   connection.Disconnect();
 
-  MAPIConnection second(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection second(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(second.Connect());
   EXPECT_EQ(second.MessageCount(), 2) << "the first and the third are still unread";
 }
 
 TEST_F(MAPIConnectionStore, DeleteWithoutCurrentMessageFailsQuietly) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   ASSERT_EQ(connection.MessageCount(), 3);
   EXPECT_FALSE(connection.Delete());
@@ -140,7 +140,7 @@ TEST_F(MAPIConnectionStore, DeleteWithoutCurrentMessageFailsQuietly) {
 }
 
 TEST_F(MAPIConnectionStore, UnreadableMessage) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   ASSERT_EQ(connection.MessageCount(), 3);
   connection.Next();
@@ -165,7 +165,7 @@ class MAPIConnectionConnect : public MaildirFixture,
 TEST_P(MAPIConnectionConnect, Outcome) {
   const ConnectCase &c = GetParam();
   TalqDocument root = Account(c.Profile, "\"pw\"");
-  MAPIConnection connection(nullptr, AccountOf(root), c.InstallFolder);
+  MAPIConnection connection(AccountOf(root), c.InstallFolder);
   EXPECT_EQ(connection.Connect(), c.Expected);
   EXPECT_EQ(connection.LastError, c.ExpectedError);
 }
@@ -192,14 +192,14 @@ TEST_F(MaildirFixture, EmptyStoreCountsZero) {
   for (const char *sub : {"new", "cur"})
     for (const std::string &name : Names(sub)) fs::remove(Maildir + "/" + std::string(sub) + "/" + name);
   TalqDocument root = Account("\"Local\"", "\"pw\"");
-  MAPIConnection connection(nullptr, AccountOf(root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   EXPECT_EQ(connection.MessageCount(), 0);
 }
 
 TEST_F(MaildirFixture, StoreGoneAfterLogonFailsTheCount) {
   TalqDocument root = Account("\"Local\"", "\"pw\"");
-  MAPIConnection connection(nullptr, AccountOf(root), QNF_BIN_DIR);
+  MAPIConnection connection(AccountOf(root), QNF_BIN_DIR);
   ASSERT_TRUE(connection.Connect());
   fs::remove_all(Maildir);
   EXPECT_EQ(connection.MessageCount(), -1);
@@ -223,7 +223,7 @@ class MAPIConnectionCalls : public ::testing::Test {
 };
 
 TEST_F(MAPIConnectionCalls, LostLogonIsRenewedBeforeCounting) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
   ASSERT_TRUE(connection.Connect());
   NewCalls();
   Fake.Script("MAPIFindNext", {3, 0, 0, 16});
@@ -240,7 +240,7 @@ TEST_F(MAPIConnectionCalls, LostLogonIsRenewedBeforeCounting) {
 }
 
 TEST_F(MAPIConnectionCalls, FailedRenewalFailsTheCount) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
   ASSERT_TRUE(connection.Connect());
   Fake.Script("MAPIFindNext", {3});
   Fake.Script("MAPILogon", {3, 3});
@@ -249,7 +249,7 @@ TEST_F(MAPIConnectionCalls, FailedRenewalFailsTheCount) {
 }
 
 TEST_F(MAPIConnectionCalls, OtherEndOfTheWalkFailsTheCount) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
   ASSERT_TRUE(connection.Connect());
   Fake.Script("MAPIFindNext", {0, 0, 2});
   EXPECT_EQ(connection.MessageCount(), -1);
@@ -257,7 +257,7 @@ TEST_F(MAPIConnectionCalls, OtherEndOfTheWalkFailsTheCount) {
 }
 
 TEST_F(MAPIConnectionCalls, StopFromAnotherThreadMakesNoCall) {
-  MAPIConnection connection(nullptr, AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
+  MAPIConnection connection(AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
   Fake.Script("MAPIFindNext", {0, 0, 16});
   std::thread worker([&] {
     ASSERT_TRUE(connection.Connect());
@@ -282,7 +282,7 @@ TEST_F(MAPIConnectionCalls, StopFromAnotherThreadMakesNoCall) {
 
 TEST_F(MAPIConnectionCalls, DestructionLogsOff) {
   {
-    MAPIConnection connection(nullptr, AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
+    MAPIConnection connection(AccountOf(Root), QNF_FAKE_PROVIDER_DIR);
     std::thread worker([&] { ASSERT_TRUE(connection.Connect()); });
     worker.join();
     connection.Disconnect();

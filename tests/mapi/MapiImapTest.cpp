@@ -114,7 +114,7 @@ TEST(MapiAndImap, ReadMarksOfTheCheckAreImapSeenFlags) {
   TalqAppendAttribute(account, "MAPI_PROFILE", "\"Alice\"", 4);
   TalqAppendAttribute(account, "PASSWORD", "\"pw\"", 4);
   {
-    MAPIConnection connection(nullptr, account, QNF_BIN_DIR);
+    MAPIConnection connection(account, QNF_BIN_DIR);
     ASSERT_TRUE(connection.Connect()) << connection.LastError;
     const std::int32_t count = connection.MessageCount();
     ASSERT_EQ(count, 3);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/Imap4Client.h"
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"

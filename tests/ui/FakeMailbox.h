@@ -40,7 +40,7 @@ struct FakeMailbox {
 
 class FakeConnection : public qnf::MailConnection {
  public:
-  FakeConnection(FakeMailbox &box, TalqElement *account) : MailConnection(nullptr, account), box_(box) {}
+  explicit FakeConnection(FakeMailbox &box) : box_(box) {}
 
   bool Connect() override {
     if (box_.ConnectOk) return true;
@@ -103,7 +103,7 @@ class FakeCheckThread : public qnf::ThreadCheckMsg {
   std::unique_ptr<qnf::MailConnection> CreateConnection(int) override {
     auto it = boxes_.find(GetAttributeText(AccountElement, "DESCRIPTION"));
     if (it == boxes_.end()) return nullptr;
-    return std::make_unique<FakeConnection>(*it->second, AccountElement);
+    return std::make_unique<FakeConnection>(*it->second);
   }
 
  private:

@@ -68,7 +68,6 @@ class MainWindowTest : public QObject {
     UiTestFolders folders;
     Boxes boxes;
     TfrmMain main(folders.Folders());
-    QCOMPARE(qnf::frmMain, &main);
     QCOMPARE(main.objectName(), QString("frmMain"));
     QCOMPARE(main.windowTitle(), QString("Quenfold"));
 

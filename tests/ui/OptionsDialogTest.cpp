@@ -401,6 +401,8 @@ class OptionsDialogTest : public QObject {
         << "edtSmtpServer" << "smtp\x01x" << "Please remove the double quote or control character from \"SMTP Server\".";
     QTest::newRow("quote in the mail client")
         << "edtEmailClient" << "mail \"x\"" << "Please remove the double quote or control character from \"Email Client\".";
+    QTest::newRow("tag start before an equals sign in the mail client")
+        << "edtEmailClient" << "mail <x=" << "Please remove the double quote or control character from \"Email Client\".";
     QTest::newRow("quote in the account")
         << "edtSmtpAccount" << "bo\"b" << "Please remove the double quote or control character from \"Account\".";
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 #include "platform/message/MimeDecode.h"
 
 namespace qnf {

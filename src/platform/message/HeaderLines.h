@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 namespace headers {

@@ -1,18 +1,11 @@
 #include "platform/message/HtmlCharset.h"
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 namespace {
 
 bool IsHtmlSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool StartsWithNoCase(std::string_view s, std::size_t pos, std::string_view word) {
-  if (s.size() - pos < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (ascii::ToLower(s[pos + i]) != word[i]) return false;
-  return true;
-}
 
 struct Attribute {
   std::string name;
@@ -92,7 +85,7 @@ std::string HtmlMetaCharset(std::string_view html, const std::function<bool(std:
       pos = end + 3;
       continue;
     }
-    if (StartsWithNoCase(html, pos, "<meta") && pos + 5 < n && (IsHtmlSpace(html[pos + 5]) || html[pos + 5] == '/')) {
+    if (ascii::IStartsWith(html.substr(pos), "<meta") && pos + 5 < n && (IsHtmlSpace(html[pos + 5]) || html[pos + 5] == '/')) {
       pos += 6;
       bool seenHttpEquiv = false, seenContent = false, seenCharset = false;
       bool gotPragma = false;

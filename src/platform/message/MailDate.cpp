@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 namespace {

@@ -1,18 +1,14 @@
 #include "platform/message/MailMessage.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/message/AddressList.h"
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 #include "platform/message/ContentField.h"
 #include "platform/message/HeaderLines.h"
 #include "platform/message/MailDate.h"
 #include "platform/message/MimeDecode.h"
 #include "platform/message/MimeParts.h"
 #include "platform/os/FileText.h"
+#include "platform/os/FileWriter.h"
 
 namespace qnf {
 namespace {
@@ -74,14 +70,6 @@ std::string FormatAddresses(const std::vector<MailAddress> &list) {
     out += FormatAddress(a);
   }
   return out;
-}
-
-// Closes a descriptor after a failed read or write, keeping that failure's errno.
-bool CloseAfterFailure(int fd) {
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return false;
 }
 
 }  // namespace
@@ -174,19 +162,7 @@ std::string MailMessage::SaveToString() const {
 }
 
 bool MailMessage::SaveToFile(const std::string &path) const {
-  const std::string text = SaveToString();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return CloseAfterFailure(fd);
-    }
-    done += std::size_t(n);
-  }
-  return ::close(fd) == 0;
+  return WriteFileInPlace(path, SaveToString());
 }
 
 bool MailMessage::LoadFromFile(const std::string &path) {

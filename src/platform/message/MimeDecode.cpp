@@ -1,6 +1,6 @@
 #include "platform/message/MimeDecode.h"
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 namespace {

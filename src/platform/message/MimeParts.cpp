@@ -1,6 +1,6 @@
 #include "platform/message/MimeParts.h"
 
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 #include "platform/message/ContentField.h"
 #include "platform/message/HeaderLines.h"
 #include "platform/message/MimeDecode.h"

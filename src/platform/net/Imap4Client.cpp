@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/net/DecimalText.h"
+#include "platform/text/AsciiText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 
 namespace qnf {
 namespace {
 
-bool SameWord(const std::string &a, const char *b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return i == a.size() && !b[i];
-}
+bool SameWord(const std::string &a, const char *b) { return ascii::Upper(a) == b; }
 
 }  // namespace
 

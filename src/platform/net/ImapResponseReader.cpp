@@ -1,25 +1,13 @@
 #include "platform/net/ImapResponseReader.h"
 
-#include "platform/net/DecimalText.h"
+#include "platform/text/AsciiText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TcpSocket.h"
 
 namespace qnf {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char &c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-bool AllDigits(const std::string &text) {
-  if (text.empty()) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 bool IsStatus(const std::string &word) {
   return word == "OK" || word == "NO" || word == "BAD" || word == "BYE" || word == "PREAUTH";
@@ -130,17 +118,18 @@ void ImapResponseReader::Parse(ImapResponse &response) {
     pos_ = 1;
     SkipBlanks();
     std::string word = Word();
-    if (AllDigits(word)) {
-      if (!ParseDecimal(word, response.Number)) Unreadable("number out of range");
+    const DecimalRead number = ReadDecimal(word, kDigits, response.Number);
+    if (number != DecimalRead::NotNumber) {
+      if (number == DecimalRead::OutOfRange) Unreadable("number out of range");
       SkipBlanks();
-      response.Keyword = Upper(Word());
+      response.Keyword = ascii::Upper(Word());
       if (response.Keyword.empty()) Unreadable("no keyword");
       if (response.Keyword != "EXISTS" && response.Keyword != "RECENT" &&
           response.Keyword != "EXPUNGE")
         Rest(response);
       return;
     }
-    word = Upper(word);
+    word = ascii::Upper(word);
     if (word.empty()) Unreadable("no keyword");
     if (IsStatus(word)) {
       response.Status = word;
@@ -158,7 +147,7 @@ void ImapResponseReader::Parse(ImapResponse &response) {
   response.Tag = Word();
   if (response.Tag.empty()) Unreadable("no tag");
   SkipBlanks();
-  response.Status = Upper(Word());
+  response.Status = ascii::Upper(Word());
   if (response.Status != "OK" && response.Status != "NO" && response.Status != "BAD")
     Unreadable("no status");
   SkipBlanks();
@@ -257,7 +246,7 @@ ImapValue ImapResponseReader::Value(int depth) {
   value.Text = line_.substr(start, pos_ - start);
   kept_ += value.Text.size();
   if (kept_ > 2 * maxLiteral_) Unreadable("response too large");
-  if (Upper(value.Text) == "NIL") {
+  if (ascii::Upper(value.Text) == "NIL") {
     value.ValueKind = ImapValue::Kind::Nil;
     value.Text.clear();
   }

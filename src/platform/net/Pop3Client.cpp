@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/net/DecimalText.h"
+#include "platform/text/DecimalText.h"
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
 

@@ -5,6 +5,7 @@
 
 #include "platform/net/LongLineError.h"
 #include "platform/net/NetError.h"
+#include "platform/text/AsciiText.h"
 
 namespace qnf {
 namespace {
@@ -23,20 +24,6 @@ std::string Base64(std::string_view octets) {
   return encoded;
 }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && StartsWithNoCase(a, b);
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // An address goes between angle brackets on a command line of its own; a
 // line end, another control byte or a bracket would make the line say
@@ -56,8 +43,7 @@ std::string SmtpClient::LocalHostName() {
   if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
   for (const char *p = name; *p; ++p) {
     char c = *p;
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '-' ||
-                 c == '.';
+    bool plain = ascii::IsAlpha(c) || ascii::IsDigit(c) || c == '-' || c == '.';
     if (!plain) return "localhost";
   }
   return name;
@@ -84,8 +70,8 @@ SmtpClient::Reply SmtpClient::ReadReply() {
       line = head;
       tooLong = true;
     }
-    bool wellFormed = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) &&
-                      IsDigit(line[2]) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+    bool wellFormed = line.size() >= 3 && ascii::IsDigit(line[0]) && ascii::IsDigit(line[1]) &&
+                      ascii::IsDigit(line[2]) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
     if (!wellFormed) {
       socket_.Close();
       throw NetError("The server sent an unreadable reply: " + std::string(line) +
@@ -129,12 +115,12 @@ void SmtpClient::Expect(const Reply &reply, int code, int otherCode) {
 void SmtpClient::NoteExtensions(const Reply &ehlo) {
   for (const std::string &line : ehlo.Lines) {
     std::string_view keywords = std::string_view(line).substr(line.size() > 4 ? 4 : line.size());
-    if (!StartsWithNoCase(keywords, "AUTH ") && !StartsWithNoCase(keywords, "AUTH=")) continue;
+    if (!ascii::IStartsWith(keywords, "AUTH ") && !ascii::IStartsWith(keywords, "AUTH=")) continue;
     keywords.remove_prefix(5);
     while (!keywords.empty()) {
       std::size_t end = keywords.find(' ');
       std::string_view word = keywords.substr(0, end);
-      if (EqualsNoCase(word, "LOGIN")) offersLogin_ = true;
+      if (ascii::IEquals(word, "LOGIN")) offersLogin_ = true;
       if (end == std::string_view::npos) break;
       keywords.remove_prefix(end + 1);
     }

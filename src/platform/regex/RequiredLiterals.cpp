@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/text/AsciiText.h"
+
 namespace qnf {
 
 namespace {
@@ -28,8 +30,6 @@ struct Info {
   // Every match of the node holds a member of each of these sets.
   std::vector<StringSet> Required;
 };
-
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 Info Empty() {
   Info info;
@@ -248,7 +248,7 @@ class Parser {
       if (Peek() == '\\' && Peek(1) == 'Q') {
         Pos_ += 2;
         std::string run;
-        while (!AtEnd() && !(Peek() == '\\' && Peek(1) == 'E')) run += Fold(Next());
+        while (!AtEnd() && !(Peek() == '\\' && Peek(1) == 'E')) run += ascii::ToLower(Next());
         if (!AtEnd()) Pos_ += 2;
         for (std::size_t i = 0; i < run.size(); ++i) {
           Info atom = Chars({run[i]});
@@ -387,7 +387,7 @@ class Parser {
       return Unknown();
     }
     int literal = EscapedLiteral(c);
-    return Chars({Fold(static_cast<char>(literal))});
+    return Chars({ascii::ToLower(static_cast<char>(literal))});
   }
 
   // Escapes that stand for one byte, outside or inside a class; anything
@@ -475,7 +475,7 @@ class Parser {
         wide = true;
         continue;
       }
-      for (int v = low; v <= high; ++v) chars.insert(Fold(static_cast<char>(v)));
+      for (int v = low; v <= high; ++v) chars.insert(ascii::ToLower(static_cast<char>(v)));
     }
     if (negated || wide || chars.size() > kMaxClassSize || chars.empty()) return Unknown();
     return Chars(chars);
@@ -494,7 +494,7 @@ class Parser {
       case '*': case '+': case '?': case '{': case ')':
         throw Unsupported{};  // a quantifier with nothing before it
       default:
-        return Chars({Fold(c)});
+        return Chars({ascii::ToLower(c)});
     }
   }
 
@@ -506,7 +506,7 @@ class Parser {
 
 std::string FoldAsciiCase(const std::string &text) {
   std::string folded(text);
-  for (char &c : folded) c = Fold(c);
+  for (char &c : folded) c = ascii::ToLower(c);
   return folded;
 }
 

@@ -36,29 +36,6 @@ const int kWidths[kColumns] = {120, 140, 100};
 constexpr int kListHeight = 180;
 
 
-// SERVER_TYPE read as a whole number the way the type is stored: an
-// optional sign and decimal digits, within the range of a 32-bit number.
-bool ParseServerType(const std::string &text, long long *value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  long long v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  v = negative ? -v : v;
-  if (v > INT_MAX || v < INT_MIN) return false;
-  *value = v;
-  return true;
-}
-
-QString ConversionError(const std::string &text) {
-  return QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(text));
-}
-
 }  // namespace
 
 TfrmAccountsList::TfrmAccountsList(ConfigurationHost &host, MapiProfileLister profiles,
@@ -160,14 +137,15 @@ void TfrmAccountsList::FitColumns() {
   listAccounts->setFixedSize(width, kListHeight);
 }
 
-QString TfrmAccountsList::TypeName(long long serverType) {
-  switch (serverType) {
-    case 0: return QStringLiteral("POP3");
-    case 1: return QStringLiteral("IMAP");
-    case 2: return QStringLiteral("Hotmail/MSN");
-    case 3: return QStringLiteral("MAPI");
-    default: return QString();
+QString TfrmAccountsList::TypeName(std::optional<MailServerType> type) {
+  if (!type) return QString();
+  switch (*type) {
+    case MailServerType::Pop3: return QStringLiteral("POP3");
+    case MailServerType::Imap: return QStringLiteral("IMAP");
+    case MailServerType::Hotmail: return QStringLiteral("Hotmail/MSN");
+    case MailServerType::Mapi: return QStringLiteral("MAPI");
   }
+  return QString();
 }
 
 std::string TfrmAccountsList::RowDescription(const QTreeWidgetItem *row) {
@@ -177,27 +155,23 @@ std::string TfrmAccountsList::RowDescription(const QTreeWidgetItem *row) {
 
 void TfrmAccountsList::FillAccountsList() {
   listAccounts->clear();
-  QString conversionError;
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(host_.Config().ConfigRoot, &cursor)) {
-    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
-    const std::string description = GetAttributeText(child, "DESCRIPTION");
+  std::string conversionError;
+  for (const EmailAccount &account : ReadEmailAccounts(host_.Config())) {
+    const std::string &description = account.Description;
     auto *row = new QTreeWidgetItem;
     row->setText(0, ToDisplay(description));
     row->setData(0, kDescriptionRole, QByteArray(description.data(), static_cast<qsizetype>(description.size())));
-    row->setText(1, ToDisplay(GetAttributeText(child, "ADDRESS")));
-    const std::string type = GetAttributeText(child, "SERVER_TYPE");
-    long long number = 0;
-    if (ParseServerType(type, &number))
-      row->setText(2, TypeName(number));
-    else if (conversionError.isEmpty())
-      conversionError = ConversionError(type);
+    row->setText(1, ToDisplay(account.Address));
+    if (account.ServerTypeError.empty())
+      row->setText(2, TypeName(account.Type()));
+    else if (conversionError.empty())
+      conversionError = account.ServerTypeError;
     // An account whose type cannot be read is still listed, and so are the
     // accounts after it, so that each can be deleted here.
     listAccounts->addTopLevelItem(row);
   }
   FitColumns();
-  if (!conversionError.isEmpty()) Prompter::ShowError(conversionError);
+  if (!conversionError.empty()) Prompter::ShowError(ToDisplay(conversionError));
 }
 
 bool TfrmAccountsList::SelectedDescription(std::string &description) {
@@ -226,12 +200,11 @@ void TfrmAccountsList::btnEditClick() {
     return;
   }
   const EmailAccount values = ReadEmailAccount(account);
-  const std::string typeText = GetAttributeText(account, "SERVER_TYPE");
-  long long type = 0;
-  if (!ParseServerType(typeText, &type)) {
-    Prompter::ShowError(ConversionError(typeText));
+  if (!values.ServerTypeError.empty()) {
+    Prompter::ShowError(ToDisplay(values.ServerTypeError));
     return;
   }
+  const int type = values.ServerType;
 
   TfrmNewAccount wizard(host_, profiles_, this);
   wizard.setWindowTitle(QStringLiteral("Editing account '") + ToDisplay(description) + QStringLiteral("'"));
@@ -240,7 +213,7 @@ void TfrmAccountsList::btnEditClick() {
   // In this order: the type's port default comes before the stored port.
   SetEditBytes(wizard.edtDescription, values.Description);
   SetEditBytes(wizard.edtEmailAddress, values.Address);
-  wizard.cbxServerType->setCurrentIndex(type >= 0 && type < wizard.cbxServerType->count() ? static_cast<int>(type) : -1);
+  wizard.cbxServerType->setCurrentIndex(type >= 0 && type < wizard.cbxServerType->count() ? type : -1);
   wizard.UpdateServerTypePanels();
   if (values.HasMapiProfile) {
     const int profile = wizard.cbxProfileName->findData(

@@ -7,8 +7,10 @@
 // item data; an account is found by them, never by position.
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
+#include "config/EmailAccount.h"
 #include "ui/accounts/MapiProfiles.h"
 
 class QLabel;
@@ -31,8 +33,8 @@ class TfrmAccountsList : public QDialog {
   // The columns then fit what they show (see FitColumns).
   void FillAccountsList();
 
-  // The text of the "Type" column for a SERVER_TYPE number.
-  static QString TypeName(long long serverType);
+  // The text of the "Type" column for an account's type (empty for none).
+  static QString TypeName(std::optional<MailServerType> type);
 
   // The DESCRIPTION bytes of a row.
   static std::string RowDescription(const QTreeWidgetItem *row);

@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "config/EmailAccount.h"
+#include "config/StorableTree.h"
+#include "platform/text/DecimalText.h"
 #include "ui/common/Artwork.h"
 #include "ui/common/ConfigText.h"
 #include "ui/main/ConfigurationHost.h"
@@ -59,13 +61,9 @@ QLineEdit *TextFieldPage(QWidget *page, const char *name, const QString &intro, 
 // A whole number greater than 0 written in decimal digits alone; any
 // length, as no upper bound applies.
 bool IsPositiveNumber(const std::string &text) {
-  if (text.empty()) return false;
-  bool nonZero = false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    if (c != '0') nonZero = true;
-  }
-  return nonZero;
+  std::int64_t value = 0;
+  const DecimalRead read = ReadDecimal(text, kDigits, value);
+  return read == DecimalRead::OutOfRange || (read == DecimalRead::Number && value > 0);
 }
 
 bool IsEnterKey(const QKeyEvent *key) {
@@ -388,7 +386,7 @@ bool TfrmNewAccount::ListMapiProfiles() {
   if (!profiles_(names)) return false;
   for (const std::string &name : names) {
     // A name the configuration cannot hold would not log on as stored.
-    if (name.empty() || !IsStorableText(name)) continue;
+    if (name.empty() || !StorableQuotedValue(name)) continue;
     cbxProfileName->addItem(ToDisplay(name),
                             QByteArray(name.data(), static_cast<qsizetype>(name.size())));
   }
@@ -410,7 +408,7 @@ std::string TfrmNewAccount::TrimField(QLineEdit *edit) {
 }
 
 bool TfrmNewAccount::RefuseUnstorable(QLineEdit *edit, const QString &fieldName) {
-  if (IsStorableText(EditBytes(edit))) return false;
+  if (StorableQuotedValue(EditBytes(edit))) return false;
   ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".").arg(fieldName));
   if (edit->isEnabled() && edit->isVisibleTo(this)) edit->setFocus();
   return true;
@@ -491,7 +489,7 @@ void TfrmNewAccount::btnFinishClick() {
   Configuration &config = host_.Config();
   const std::string description = EditBytes(edtDescription);
   if (!(EditMode && description == PreviousDescription) &&
-      FindElementByAttribute(config.ConfigRoot, "EMAIL_ACCOUNT", "DESCRIPTION", description)) {
+      FindEmailAccount(config, description)) {
     ShowInfo(QStringLiteral("The description has existed."));
     pgcMain->setCurrentIndex(0);
     return;

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <string>
 
+#include "config/EmailAccount.h"
 #include "ui/accounts/MapiProfiles.h"
 
 class QComboBox;
@@ -28,8 +29,14 @@ class ConfigurationHost;
 class TfrmNewAccount : public QDialog {
   Q_OBJECT
  public:
-  // Server types: the positions of cbxServerType's items.
-  enum ServerType { Pop3 = 0, Imap = 1, Hotmail = 2, Mapi = 3 };
+  // Server types: the positions of cbxServerType's items, which are the
+  // numbers SERVER_TYPE stores.
+  enum ServerType {
+    Pop3 = static_cast<int>(MailServerType::Pop3),
+    Imap = static_cast<int>(MailServerType::Imap),
+    Hotmail = static_cast<int>(MailServerType::Hotmail),
+    Mapi = static_cast<int>(MailServerType::Mapi),
+  };
 
   // `profiles` is asked for the MAPI profile names at most once.
   TfrmNewAccount(ConfigurationHost &host, MapiProfileLister profiles, QWidget *parent = nullptr);

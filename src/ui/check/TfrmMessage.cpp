@@ -17,6 +17,7 @@
 #include "ui/common/Resources.h"
 #include "ui/main/TfrmMain.h"
 
+#include "config/EmailAccount.h"
 #include "engine/ThreadCheckMsg.h"
 #include "ui/common/QtDispatcher.h"
 
@@ -141,8 +142,7 @@ void TfrmMessage::CheckNextAccount() {
   }
   prbMain->setValue(0);
   const std::string description = RowDescription(AccountIndex);
-  TalqElement *account =
-      FindElementByAttribute(main_.Config().ConfigRoot, "EMAIL_ACCOUNT", "DESCRIPTION", description);
+  TalqElement *account = FindEmailAccount(main_.Config(), description);
   if (!account) {
     // The account went away since the rows were listed: never check
     // without an account element.

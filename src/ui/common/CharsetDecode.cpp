@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/text/AsciiText.h"
 #include "ui/common/EncodingLabels.h"
 
 namespace qnf {
@@ -125,7 +126,7 @@ std::string CleanName(std::string_view charset) {
     const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
                          c == '.' || c == ':' || c == '+' || (c >= 'A' && c <= 'Z');
     if (!allowed) return std::string();
-    name.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+    name.push_back(ascii::ToLower(c));
   }
   return name;
 }

@@ -9,10 +9,4 @@ std::string TrimBlanks(const std::string &bytes) {
   return bytes.substr(begin, end - begin);
 }
 
-bool IsStorableText(const std::string &bytes) {
-  for (unsigned char c : bytes)
-    if (c == '"' || c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 }  // namespace qnf

@@ -1,5 +1,7 @@
 #include "ui/common/EncodingLabels.h"
 
+#include "platform/text/AsciiText.h"
+
 namespace qnf {
 
 namespace {
@@ -108,10 +110,7 @@ bool ListHolds(std::string_view labels, std::string_view label) {
 std::string NormalizedLabel(std::string_view label) {
   while (!label.empty() && IsAsciiWhiteSpace(label.front())) label.remove_prefix(1);
   while (!label.empty() && IsAsciiWhiteSpace(label.back())) label.remove_suffix(1);
-  std::string name(label);
-  for (char &c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return name;
+  return ascii::Lower(label);
 }
 
 std::string_view EncodingOfLabel(std::string_view label) {

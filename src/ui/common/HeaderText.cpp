@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Mimeb64.h"
-#include "platform/message/AsciiBytes.h"
+#include "platform/text/AsciiText.h"
 #include "platform/message/MimeDecode.h"
 #include "ui/common/CharsetDecode.h"
 #include "ui/common/DisplayText.h"

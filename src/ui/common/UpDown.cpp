@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/text/DecimalText.h"
+
 namespace qnf {
 
 namespace {
@@ -14,13 +16,8 @@ namespace {
 // Reads plain decimal digits; false for any other text and for a number
 // above `maximum` (so no overflow either).
 bool ReadDigits(const QString &text, int maximum, int *value) {
-  if (text.isEmpty()) return false;
-  long long v = 0;
-  for (QChar c : text) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-    v = v * 10 + (c.unicode() - '0');
-    if (v > maximum) return false;
-  }
+  std::int64_t v = 0;
+  if (!ParseDecimal(text.toStdString(), DecimalRule{false, 0, maximum}, v)) return false;
   *value = static_cast<int>(v);
   return true;
 }

@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
 #include "engine/ThreadCheckMsg.h"
 #include "platform/os/FileVersion.h"
@@ -55,8 +56,6 @@
 #include "ui/common/WidgetNaming.h"
 
 namespace qnf {
-
-TfrmMain *frmMain = nullptr;
 
 namespace {
 
@@ -101,23 +100,6 @@ QFont WindowFont() {
   return tahoma;
 }
 
-// Reads INTERVAL as the decimal integer it must be: optional sign, digits,
-// nothing else. False for anything else (or a value beyond 64 bits).
-bool ParseInteger(const std::string &text, std::int64_t *value) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  std::int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    if (v > (INT64_MAX - (text[i] - '0')) / 10) return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *value = negative ? -v : v;
-  return true;
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
@@ -125,7 +107,6 @@ TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
       folders_(folders),
       config_(folders.Data, folders.Settings),
       store_(folders.Data) {
-  frmMain = this;
   dispatcher_ = new QtDispatcher(this);
   // Only this window's own close ends the program: a dialog that closes
   // while the window is hidden in the tray must not.
@@ -134,9 +115,7 @@ TfrmMain::TfrmMain(const MainFolders &folders, QWidget *parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() {
-  if (frmMain == this) frmMain = nullptr;
-}
+TfrmMain::~TfrmMain() = default;
 
 // ------------------------------------------------------------ building the window
 
@@ -582,13 +561,12 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfrmMain::FormClose() {
-  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
-  if (!options) return;
-  if (!GetAttributeText(options, "CLEAR_SPAM_EXIT").empty()) {
+  const OptionsValues options = ReadOptions(config_.ConfigRoot).Values;
+  if (options.ClearSpamExit) {
     ConfirmClear = false;
     btnClearSpamClick();
   }
-  if (!GetAttributeText(options, "RUN_CLIENT_EXIT").empty()) btnMailClientClick();
+  if (options.RunClientExit) btnMailClientClick();
 }
 
 bool TfrmMain::SaveConfigurationReported() {
@@ -608,32 +586,31 @@ QByteArray TfrmMain::RowId(const std::string &id) {
 
 void TfrmMain::RefreshFromConfiguration() {
   menuAccounts->clear();
-  int32_t cursor = 0;
-  while (TalqElement *child = TalqNextElement(config_.ConfigRoot, &cursor)) {
-    if (std::string(child->lpszName) != "EMAIL_ACCOUNT") continue;
-    const std::string description = GetAttributeText(child, "DESCRIPTION");
-    auto *item = new QAction(ToDisplay(description), menuAccounts);
-    item->setData(RowId(description));
+  for (const EmailAccount &account : ReadEmailAccounts(config_)) {
+    auto *item = new QAction(ToDisplay(account.Description), menuAccounts);
+    item->setData(RowId(account.Description));
     menuAccounts->addAction(item);
   }
 
-  TalqElement *options = TalqFindPath(config_.ConfigRoot, "OPTIONS");
-  if (!options) return;
-  ApplyTimerInterval(GetAttributeText(options, "INTERVAL"));
-  ApplyAutostart(!GetAttributeText(options, "START_WITH_WINDOWS").empty());
+  // Without OPTIONS the timer and the start-up entry are left as they are.
+  const StoredOptions stored = ReadOptions(config_.ConfigRoot);
+  if (!stored.HasOptions) return;
+  ApplyTimerInterval(stored.Values);
+  ApplyAutostart(stored.Values.StartWithWindows);
 }
 
-void TfrmMain::ApplyTimerInterval(const std::string &interval) {
-  if (interval.empty()) {
+void TfrmMain::ApplyTimerInterval(const OptionsValues &options) {
+  if (!options.AutoCheck) {
     objTimer->stop();
     return;
   }
-  std::int64_t minutes = 0;
-  if (!ParseInteger(interval, &minutes)) {
+  const std::optional<std::int64_t> interval = options.IntervalMinutes();
+  if (!interval) {
     objTimer->stop();
-    Prompter::ShowError(QStringLiteral("'%1' is not a valid integer value").arg(ToDisplay(interval)));
+    Prompter::ShowError(ToDisplay(NotAnIntegerError(options.CheckInterval)));
     return;
   }
+  const std::int64_t minutes = *interval;
   // A zero or negative interval would fire at every turn of the event loop.
   if (minutes <= 0) {
     objTimer->stop();
@@ -780,7 +757,7 @@ void TfrmMain::MessageStored(const StoredMessage &message) {
 // ------------------------------------------------------------ commands
 
 void TfrmMain::btnMailClientClick() {
-  const std::string client = GetAttributeText(TalqFindPath(config_.ConfigRoot, "OPTIONS"), "EMAIL_CLIENT");
+  const std::string client = ReadOptions(config_.ConfigRoot).Values.EmailClient;
   if (!client.empty()) {
     ClientLauncher::Start(client);
     return;

@@ -31,6 +31,7 @@ namespace qnf {
 class QtDispatcher;
 enum class ToolImage;
 class TfrmMessage;
+struct OptionsValues;
 class TTrayIcon;
 
 // The folders the window works in; the program takes them from AppFolders,
@@ -177,7 +178,7 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   void PrepareMessageStore();
   void ReconcileMessageStore();
   void WriteInstalledDirectory();
-  void ApplyTimerInterval(const std::string &interval);
+  void ApplyTimerInterval(const OptionsValues &options);
   void ApplyAutostart(bool wanted);
   void AddMessageRow(const StoredMessage &message);
   void ReportLater(const QString &text);
@@ -212,8 +213,5 @@ class TfrmMain : public QMainWindow, public ConfigurationHost {
   QSystemTrayIcon *sysTray;
   TTrayIcon *trayIcon_ = nullptr;
 };
-
-// The main window while it exists (set before its construction runs on).
-extern TfrmMain *frmMain;
 
 }  // namespace qnf

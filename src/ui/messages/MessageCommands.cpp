@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "config/OptionsValues.h"
 #include "engine/ListFile.h"
 #include "engine/MessageStore.h"
 #include "platform/message/AddressList.h"
@@ -166,8 +167,8 @@ void MessageCommands::ClearAll() {
 
 void MessageCommands::Resend() {
   if (main_.GetSelectedMessageId().empty()) return;
-  TalqElement *smtpServer = TalqFindPath(TalqFindPath(main_.Config().ConfigRoot, "OPTIONS"), "SMTP_SERVER");
-  if (GetAttributeText(smtpServer, "SERVER_NAME").empty()) {
+  const TalqElement *smtpServer = FindSmtpServer(main_.Config());
+  if (ReadSmtpServer(smtpServer).SmtpServer.empty()) {
     // On the page where the server is set up. Whatever is set up now, this
     // resend does not go on.
     if (AskConfirm(QStringLiteral("SMTP server info has not been set up,do you want to set up now?")))

@@ -13,16 +13,12 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "engine/MessageStore.h"
 #include "engine/Mimeb64.h"
 #include "platform/message/MailMessage.h"
+#include "platform/os/FileWriter.h"
+#include "platform/text/AsciiText.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/HeaderText.h"
 #include "ui/common/Prompter.h"
@@ -38,10 +34,9 @@ namespace {
 
 constexpr char kTempHtmlName[] = "qnf_mail_content_temp.html";
 
+// `needle` is in lower case.
 bool Contains(const std::string &haystack, const char *needle) {
-  return QByteArray::fromRawData(haystack.data(), static_cast<qsizetype>(haystack.size()))
-      .toLower()
-      .contains(needle);
+  return ascii::Lower(haystack).find(needle) != std::string::npos;
 }
 
 std::string JoinLines(const std::vector<std::string> &lines) {
@@ -51,33 +46,6 @@ std::string JoinLines(const std::vector<std::string> &lines) {
     text += lines[i];
   }
   return text;
-}
-
-// Puts `bytes` at `path` in one step: a new private file (0600, made with
-// O_EXCL, so nothing that stands in the folder is opened) renamed over the
-// name. A symbolic link or a file of someone else's at that name is never
-// written through; in a sticky folder such a name cannot be taken over, and
-// the write fails instead.
-bool ReplaceWithPrivateFile(const std::string &path, const std::string &bytes) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  bool written = true;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      written = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) written = false;
-  if (written && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
 }
 
 }  // namespace
@@ -198,7 +166,11 @@ void TfrmReadMail::ShowHtml(const std::string &text, const std::string &charset)
   // The pane shows the text it was given, never what the file may hold by
   // the time it is read back; a file that cannot be written changes nothing
   // on screen.
-  ReplaceWithPrivateFile(path.toStdString(), text);
+  // ReplaceFile makes a new private file (0600, with O_EXCL) and renames
+  // it over the name: a symbolic link or a file of someone else's at that
+  // name is never written through, and in a sticky folder such a name
+  // cannot be taken over, so the write fails instead.
+  ReplaceFile(path.toStdString(), text);
   browserMain->ShowBlank();
   browserMain->ShowHtml(HtmlToDisplay(text, charset));
 }

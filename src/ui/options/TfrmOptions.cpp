@@ -16,7 +16,12 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "config/StorableTree.h"
+#include "platform/text/DecimalText.h"
 #include "ui/common/ConfigText.h"
 #include "ui/main/ConfigurationHost.h"
 #include "ui/common/DisplayText.h"
@@ -60,23 +65,10 @@ QHBoxLayout *CheckedNumberRow(QCheckBox *box, QLineEdit *edit, UpDown *arrows, c
   return row;
 }
 
-// Digits only, as the dialog's spin arrows write them; a value too long to
-// be a number in range is not one.
-bool PlainNumber(const std::string &text, int *value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *value = v;
-  return true;
-}
-
-// A decimal whole number greater than 0 (no sign, no blanks).
+// A decimal whole number greater than 0 within 32 bits (no sign, no blanks).
 bool PositivePort(const std::string &text) {
-  int port = 0;
-  return PlainNumber(text, &port) && port > 0;
+  std::int64_t port = 0;
+  return ParseDecimal(text, DecimalRule{false, 1, INT32_MAX}, port);
 }
 
 QPixmap SideImage() {
@@ -270,39 +262,40 @@ void TfrmOptions::LoadOptions() {
     cbxMailClients->addItem(client.Name, client.EntryPath);
   cbxMailClients->setCurrentIndex(0);
 
-  TalqElement *options = TalqFindPath(host_.Config().ConfigRoot, "OPTIONS");
-  if (options) {
-    SetEditBytes(edtEmailClient, GetAttributeText(options, "EMAIL_CLIENT"));
-    chkStartWithWindows->setChecked(!GetAttributeText(options, "START_WITH_WINDOWS").empty());
-    chkRunClientExit->setChecked(!GetAttributeText(options, "RUN_CLIENT_EXIT").empty());
+  // What is not stored keeps its initial value: all of it without OPTIONS,
+  // a page without its SMTP_SERVER or FILTER_RULES, the account fields
+  // without an ACCOUNT.
+  const StoredOptions stored = ReadOptions(host_.Config().ConfigRoot);
+  if (stored.HasOptions) {
+    const OptionsValues &v = stored.Values;
+    SetEditBytes(edtEmailClient, v.EmailClient);
+    chkStartWithWindows->setChecked(v.StartWithWindows);
+    chkRunClientExit->setChecked(v.RunClientExit);
 
-    // A stored number outside the spin range is shown at the nearest end; a
-    // text that is no number leaves the initial value, so OK never writes
-    // a value the check timer or the engine cannot read.
-    const auto loadNumber = [](const std::string &text, QCheckBox *box, UpDown *arrows) {
-      box->setChecked(!text.empty());
-      int value = 0;
-      if (PlainNumber(text, &value)) arrows->SetPosition(value);
-    };
-    loadNumber(GetAttributeText(options, "INTERVAL"), chkAutoCheck, UpDown1);
-    loadNumber(GetAttributeText(options, "SIZE_LIMIT"), chkSizeLimit, UpDown2);
-    chkClearSpamExit->setChecked(!GetAttributeText(options, "CLEAR_SPAM_EXIT").empty());
+    // A stored positive number is shown, at the nearest end of the spin
+    // range when outside it; anything else leaves the initial value, so
+    // OK never writes a value the check timer or the engine cannot read.
+    chkAutoCheck->setChecked(v.AutoCheck);
+    if (const std::optional<std::int64_t> minutes = v.IntervalMinutes(); minutes && *minutes > 0)
+      UpDown1->SetPosition(static_cast<int>(std::min<std::int64_t>(*minutes, INT32_MAX)));
+    chkSizeLimit->setChecked(v.SizeLimitOn);
+    if (v.SizeLimit > 0) UpDown2->SetPosition(v.SizeLimit);
+    chkClearSpamExit->setChecked(v.ClearSpamExit);
 
-    if (TalqElement *smtp = TalqFindPath(options, "SMTP_SERVER")) {
-      SetEditBytes(edtSmtpServer, GetAttributeText(smtp, "SERVER_NAME"));
-      SetEditBytes(edtSmtpServerPort, GetAttributeText(smtp, "SERVER_PORT"));
-      const std::string account = GetAttributeText(smtp, "ACCOUNT");
-      if (!account.empty()) {
+    if (stored.HasSmtpServer) {
+      SetEditBytes(edtSmtpServer, v.SmtpServer);
+      SetEditBytes(edtSmtpServerPort, v.SmtpServerPort);
+      if (v.SmtpAuthentication) {
         chkSmtpAuthentication->setChecked(true);
-        SetEditBytes(edtSmtpAccount, account);
-        SetEditBytes(edtSmtpPassword, GetAttributeText(smtp, "PASSWORD"));
+        SetEditBytes(edtSmtpAccount, v.SmtpAccount);
+        SetEditBytes(edtSmtpPassword, v.SmtpPassword);
       }
     }
-    if (TalqElement *rules = TalqFindPath(options, "FILTER_RULES")) {
-      chkFilterChinese->setChecked(!GetAttributeText(rules, "DENY_CHINESE").empty());
-      chkFilterKorean->setChecked(!GetAttributeText(rules, "DENY_KOREAN").empty());
-      chkFilterAsian->setChecked(!GetAttributeText(rules, "DENY_ASIAN").empty());
-      chkFilterJanpanese->setChecked(!GetAttributeText(rules, "DENY_JAPANESE").empty());
+    if (stored.HasFilterRules) {
+      chkFilterChinese->setChecked(v.FilterChinese);
+      chkFilterKorean->setChecked(v.FilterKorean);
+      chkFilterAsian->setChecked(v.FilterAsian);
+      chkFilterJanpanese->setChecked(v.FilterJapanese);
     }
   }
   ApplyEnablingRules();
@@ -380,7 +373,7 @@ OptionsValues TfrmOptions::Values() const {
 
 bool TfrmOptions::RefuseUnstorable(QLineEdit *edit, const std::string &bytes,
                                    const QString &fieldName) {
-  if (IsStorableText(bytes)) return false;
+  if (StorableQuotedValue(bytes)) return false;
   ShowInfo(QStringLiteral("Please remove the double quote or control character from \"%1\".")
                .arg(fieldName));
   for (QWidget *w = edit->parentWidget(); w; w = w->parentWidget()) {
