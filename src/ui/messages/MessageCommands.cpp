@@ -16,7 +16,7 @@
 #include "engine/MessageStore.h"
 #include "platform/message/AddressList.h"
 #include "platform/message/MailMessage.h"
-#include "ui/messages/DeleteFolderFiles.h"
+#include "platform/os/DeleteFolderFiles.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/QtDispatcher.h"
