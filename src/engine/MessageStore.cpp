@@ -18,6 +18,7 @@
 #include "engine/Mimeb64.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
+#include "platform/os/DeleteFolderFiles.h"
 #include "platform/os/FileText.h"
 #include "platform/table/TableSwitch.h"
 
@@ -216,6 +217,47 @@ void MessageStore::CreateTables() {
                   DeletionJournal::Indexes());
   table_.SetTableName(kInterceptedTable);
   journal_.AddMissingFields();
+}
+
+bool MessageStore::EmptyRecordsOver(std::int64_t limit) {
+  std::int64_t count = 0;
+  {
+    TableSwitch use(table_, kInterceptedTable);
+    count = table_.RecordCount();
+  }
+  if (count <= limit) return false;
+  table_.EmptyTable();
+  return true;
+}
+
+std::vector<StoredMessage> MessageStore::Records() {
+  std::vector<StoredMessage> rows;
+  TableSwitch use(table_, kInterceptedTable);
+  for (bool more = table_.First(); more; more = table_.Next()) rows.push_back(ReadRecord(table_));
+  return rows;
+}
+
+std::string MessageStore::RecordRecipient(const std::string &id) {
+  TableSwitch use(table_, kInterceptedTable);
+  table_.SetIndexName("byStrID");
+  return table_.FindKey(id) ? table_.AsString("strTo") : std::string();
+}
+
+bool MessageStore::RemoveMessage(const std::string &id) {
+  if (!RemoveRecord(id)) return false;
+  // Unlisted, the file is no longer the store's: one that cannot go is
+  // left behind rather than reported.
+  (void)::unlink(MessageFilePath(id).c_str());
+  return true;
+}
+
+void MessageStore::Clear() {
+  // The files first: should MS150 then fail, what remains are records
+  // without files, which the list shows and can delete, not files that no
+  // record lists.
+  (void)DeleteFolderFiles(MessageFolder());
+  // The component rests, closed, on MS150.
+  table_.EmptyTable();
 }
 
 bool MessageStore::LookupSeen(const std::string &msgId) {
@@ -486,11 +528,16 @@ void MessageStore::ConfirmDeletions(const std::vector<PendingMessage> &deleted) 
   journal_.Remove(ids);
 }
 
-void MessageStore::RemoveRecord(const std::string &id) {
+bool MessageStore::RemoveRecord(const std::string &id) {
   TableSwitch use(table_, kInterceptedTable, true);
   table_.SetIndexName("byStrID");
-  while (table_.FindKey(id)) table_.Delete();
+  bool found = false;
+  while (table_.FindKey(id)) {
+    table_.Delete();
+    found = true;
+  }
   use.Commit();
+  return found;
 }
 
 bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *host,
