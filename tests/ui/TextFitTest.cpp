@@ -29,7 +29,7 @@
 #include <functional>
 #include <memory>
 
-#include "../messages/MessageTestSupport.h"
+#include "messages/MessageTestSupport.h"
 #include "AppFont.h"
 #include "PromptedBoxes.h"
 #include "UiTestFolders.h"

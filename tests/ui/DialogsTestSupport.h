@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "../ui/UiTestFolders.h"
-#include "../ui/PromptedBoxes.h"
-#include "../ui/WhenModal.h"
+#include "UiTestFolders.h"
+#include "PromptedBoxes.h"
+#include "WhenModal.h"
 #include "ui/common/Prompter.h"
 
 inline QByteArray FileBytes(const QString &path) {

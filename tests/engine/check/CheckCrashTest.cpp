@@ -195,9 +195,11 @@ std::vector<Crash> Crashes() {
       {{"deletions-flushed:1"}, kBoth}, {{"session-committed:1"}, kBoth},
       {{"seen-recorded:1"}, kBoth},
       // Killed again while the next check reconciles what the first left:
-      // copies that no entry names, ...
+      // copies that no entry names (the copies are written on a thread of
+      // their own, so the second's own point is the one sure to come after
+      // both are on file), ...
       {{"copy-half:3", "reconcile-discarded:1"}, kBoth},
-      {{"deletion-sent:2", "reconcile-discarded:2"}, kPop3},
+      {{"copy-written:2", "reconcile-discarded:2"}, kPop3},
       // ... journaled copies of messages still on the server, ...
       {{"deletions-flushed:1", "reconcile-named:1"}, kBoth},
       {{"deletions-flushed:1", "reconcile-listed:2"}, kBoth},

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
-#include "../ui/AppFont.h"
+#include "AppFont.h"
 #include "AccountsTestSupport.h"
 #include "ui/accounts/TfrmAccountsList.h"
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ConfigFileReader.h"
-#include "../ui/PromptedBoxes.h"
-#include "../ui/UiTestFolders.h"
-#include "../ui/WhenModal.h"
+#include "ConfigFileReader.h"
+#include "PromptedBoxes.h"
+#include "UiTestFolders.h"
+#include "WhenModal.h"
 #include "config/EmailAccount.h"
 #include "ui/common/Prompter.h"
 #include "ui/main/TfrmMain.h"

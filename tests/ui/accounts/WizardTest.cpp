@@ -9,7 +9,7 @@
 
 #include <QStyleOption>
 
-#include "../ui/AppFont.h"
+#include "AppFont.h"
 #include "AccountsTestSupport.h"
 #include "config/PasswordVault.h"
 #include "ui/accounts/TfrmNewAccount.h"
