@@ -4,13 +4,15 @@
 // per record in "MsgStore/" named after its identifier, and the table MS160
 // (one record per examined Message-Id), both tables in one database.
 //
-// The object owns the one table component of the main window (DbTable),
-// which rests on MS150, closed, between uses; every operation here leaves
-// it so, also when it fails. It belongs to the user-interface thread: the
-// checking thread reaches it only through synchronized calls, except for
-// WritePending and DropPending, which touch only their own new file (no
-// table, no host) and FlushCopies, which only flushes files: these may run
-// on any thread.
+// Every change to the store goes through this object, the main window's
+// commands too (RemoveMessage, Clear): they never open its tables or
+// remove its files themselves. It owns the one table component of the main
+// window (DbTable), which rests on MS150, closed, between uses; every
+// operation here leaves it so, also when it fails. It belongs to the
+// user-interface thread: the checking thread reaches it only through
+// synchronized calls, except for WritePending and DropPending, which touch
+// only their own new file (no table, no host) and FlushCopies, which only
+// flushes files: these may run on any thread.
 //
 // Storing an intercepted message goes around its deletion on the server,
 // so that a deletion never takes effect before a whole copy is safe on
