@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -18,7 +19,9 @@
 #include "engine/Mimeb64.h"
 #include "engine/TruncateText.h"
 #include "platform/message/MailMessage.h"
+#include "platform/os/DeleteFolderFiles.h"
 #include "platform/os/FileText.h"
+#include "platform/os/FileWriter.h"
 #include "platform/table/TableSwitch.h"
 
 namespace qnf {
@@ -29,30 +32,18 @@ std::string Reason(int error) { return std::strerror(error); }
 
 // Writes all of `text` to a new file at `path`, the first half and the rest
 // apart (a crash test can stop it between), and starts its way to the disk
-// without waiting for it (FlushFile waits, later, for many at once). On
+// without waiting for it (FlushFiles waits, later, for many at once). On
 // failure the file is removed and the reason returned; "" on success.
-std::string WriteNewFile(const std::string &path, const std::string &text) {
+std::string WriteCopy(const std::string &path, const std::string &text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Reason(errno);
   ReachCheckPoint(CheckPoint::CopyBegun);
-  const std::size_t half = text.size() / 2;
-  std::size_t done = 0;
-  int error = 0;
-  bool halfWay = false;
-  while (done < text.size()) {
-    const std::size_t upTo = done < half ? half : text.size();
-    const ssize_t n = ::write(fd, text.data() + done, upTo - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-    if (!halfWay && done >= half) {
-      halfWay = true;
-      ReachCheckPoint(CheckPoint::CopyHalfWritten);
-    }
-  }
+  const std::string_view octets(text);
+  const std::size_t half = octets.size() / 2;
+  bool written = WriteAll(fd, octets.substr(0, half));
+  if (written && !octets.empty()) ReachCheckPoint(CheckPoint::CopyHalfWritten);
+  written = written && WriteAll(fd, octets.substr(half));
+  int error = written ? 0 : errno;
   // Only a hint to the system, which may not take it: the flush to come
   // then writes it all.
   if (!error) (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -63,18 +54,6 @@ std::string WriteNewFile(const std::string &path, const std::string &text) {
   }
   return std::string();
 }
-
-// Waits until what `path` names (opened with `flags` besides read-only) is
-// on the disk: a file's octets, a folder's entries; "" or why not.
-std::string FlushPath(const std::string &path, int flags) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
-  if (fd < 0) return Reason(errno);
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return error ? Reason(error) : std::string();
-}
-
-std::string FlushFile(const std::string &path) { return FlushPath(path, O_NOFOLLOW); }
 
 // Waits until every file of `paths` is on the disk; "" or why not (of the
 // first that failed). The flushes run side by side, a few threads each
@@ -87,8 +66,7 @@ std::string FlushFiles(const std::vector<std::string> &paths) {
   std::vector<std::string> failures(threads);
   auto share = [&](std::size_t first) {
     for (std::size_t i = first; i < paths.size() && failures[first].empty(); i += threads) {
-      const std::string failure = FlushFile(paths[i]);
-      if (!failure.empty()) failures[first] = paths[i] + ": " + failure;
+      if (!FlushFile(paths[i])) failures[first] = paths[i] + ": " + Reason(errno);
     }
   };
   std::vector<std::thread> running;
@@ -105,9 +83,6 @@ std::string FlushFiles(const std::vector<std::string> &paths) {
     if (!failure.empty()) return failure;
   return std::string();
 }
-
-// Flushes a folder's entries (a new file's name) to the disk.
-std::string FlushFolder(const std::string &folder) { return FlushPath(folder, O_DIRECTORY); }
 
 bool Exists(const std::string &path) {
   struct stat info;
@@ -218,6 +193,47 @@ void MessageStore::CreateTables() {
   journal_.AddMissingFields();
 }
 
+bool MessageStore::EmptyRecordsOver(std::int64_t limit) {
+  std::int64_t count = 0;
+  {
+    TableSwitch use(table_, kInterceptedTable);
+    count = table_.RecordCount();
+  }
+  if (count <= limit) return false;
+  table_.EmptyTable();
+  return true;
+}
+
+std::vector<StoredMessage> MessageStore::Records() {
+  std::vector<StoredMessage> rows;
+  TableSwitch use(table_, kInterceptedTable);
+  for (bool more = table_.First(); more; more = table_.Next()) rows.push_back(ReadRecord(table_));
+  return rows;
+}
+
+std::string MessageStore::RecordRecipient(const std::string &id) {
+  TableSwitch use(table_, kInterceptedTable);
+  table_.SetIndexName("byStrID");
+  return table_.FindKey(id) ? table_.AsString("strTo") : std::string();
+}
+
+bool MessageStore::RemoveMessage(const std::string &id) {
+  if (!RemoveRecord(id)) return false;
+  // Unlisted, the file is no longer the store's: one that cannot go is
+  // left behind rather than reported.
+  (void)::unlink(MessageFilePath(id).c_str());
+  return true;
+}
+
+void MessageStore::Clear() {
+  // The files first: should MS150 then fail, what remains are records
+  // without files, which the list shows and can delete, not files that no
+  // record lists.
+  (void)DeleteFolderFiles(MessageFolder());
+  // The component rests, closed, on MS150.
+  table_.EmptyTable();
+}
+
 bool MessageStore::LookupSeen(const std::string &msgId) {
   const std::string key = TruncateText(msgId, kTextFieldSize);
   TableSwitch use(table_, kSeenTable);
@@ -306,7 +322,7 @@ std::vector<MessageStore::PendingMessage> MessageStore::AdmitSpams(
 
 void MessageStore::WritePending(const PendingMessage &pending, const std::string &text) const {
   if (pending.Reused) return;
-  const std::string failure = WriteNewFile(pending.TempPath, text);
+  const std::string failure = WriteCopy(pending.TempPath, text);
   if (!failure.empty())
     throw StoreError("Cannot write the message file " + pending.TempPath + ": " + failure);
   ReachCheckPoint(CheckPoint::CopyWritten);
@@ -324,9 +340,8 @@ void MessageStore::FlushCopies(const std::vector<PendingMessage> &copies) const 
   }
   std::string failure = FlushFiles(paths);
   if (!failure.empty()) throw StoreError("Cannot put the message file " + failure + " on the disk");
-  failure = FlushFolder(MessageFolder());
-  if (!failure.empty())
-    throw StoreError("Cannot put the folder " + MessageFolder() + " on the disk: " + failure);
+  if (!FlushFolder(MessageFolder()))
+    throw StoreError("Cannot put the folder " + MessageFolder() + " on the disk: " + Reason(errno));
 }
 
 void MessageStore::FlushJournal() { journal_.Flush(); }
@@ -486,11 +501,16 @@ void MessageStore::ConfirmDeletions(const std::vector<PendingMessage> &deleted) 
   journal_.Remove(ids);
 }
 
-void MessageStore::RemoveRecord(const std::string &id) {
+bool MessageStore::RemoveRecord(const std::string &id) {
   TableSwitch use(table_, kInterceptedTable, true);
   table_.SetIndexName("byStrID");
-  while (table_.FindKey(id)) table_.Delete();
+  bool found = false;
+  while (table_.FindKey(id)) {
+    table_.Delete();
+    found = true;
+  }
   use.Commit();
+  return found;
 }
 
 bool MessageStore::FinishCopy(const DeletionJournal::Entry &entry, CheckHost *host,

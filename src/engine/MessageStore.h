@@ -4,13 +4,15 @@
 // per record in "MsgStore/" named after its identifier, and the table MS160
 // (one record per examined Message-Id), both tables in one database.
 //
-// The object owns the one table component of the main window (DbTable),
-// which rests on MS150, closed, between uses; every operation here leaves
-// it so, also when it fails. It belongs to the user-interface thread: the
-// checking thread reaches it only through synchronized calls, except for
-// WritePending and DropPending, which touch only their own new file (no
-// table, no host) and FlushCopies, which only flushes files: these may run
-// on any thread.
+// Every change to the store goes through this object, the main window's
+// commands too (RemoveMessage, Clear): they never open its tables or
+// remove its files themselves. It owns the one table component of the main
+// window (DbTable), which rests on MS150, closed, between uses; every
+// operation here leaves it so, also when it fails. It belongs to the
+// user-interface thread: the checking thread reaches it only through
+// synchronized calls, except for WritePending and DropPending, which touch
+// only their own new file (no table, no host) and FlushCopies, which only
+// flushes files: these may run on any thread.
 //
 // Storing an intercepted message goes around its deletion on the server,
 // so that a deletion never takes effect before a whole copy is safe on
@@ -102,8 +104,8 @@ class MessageStore {
   // "<data folder>/MsgStore/<id>.tmp".
   std::string PendingFilePath(const std::string &id) const;
 
-  // The table component, for the main window's own commands (filling the
-  // list, deleting a record, emptying). Give it back closed on MS150.
+  // The table component itself, for tests that look at the tables. Give it
+  // back closed on MS150.
   Table &DbTable() { return table_; }
   DeletionJournal &Journal() { return journal_; }
 
@@ -116,6 +118,29 @@ class MessageStore {
   // a journal of an older version its new fields); the component then
   // rests on MS150.
   void CreateTables();
+
+  // Interface thread: the main window's list and its commands on stored
+  // messages. Each leaves the component closed on MS150, also when it
+  // throws TableError.
+  //
+  // Empties MS150 when it holds more than `limit` records, so that the list
+  // starts afresh; the message files and MS160 stay. True when it did.
+  bool EmptyRecordsOver(std::int64_t limit);
+  // Every MS150 record as a list row, in natural order (oldest first).
+  std::vector<StoredMessage> Records();
+  // The strTo of the record of `id`: the address of the account that stored
+  // it; "" when there is no such record.
+  std::string RecordRecipient(const std::string &id);
+  // Removes the record of `id` and then its message file. A file that
+  // cannot be removed stays, without a word (no record lists it any more).
+  // False when there was no record: the file, if any, is left alone then.
+  bool RemoveMessage(const std::string &id);
+  // Empties the message folder (DeleteFolderFiles: dot entries and folders
+  // that are not empty stay; a file that cannot go stays without a word),
+  // then MS150. MS160 keeps every examined Message-Id; the journal's
+  // entries of the copies gone are dropped by the next Reconcile. When
+  // MS150 cannot be emptied the files are gone all the same.
+  void Clear();
 
   // Whether the Message-Id, cut as RecordSeen stores it, is in MS160
   // (an exact comparison of the whole field). `msgId` is not empty.
@@ -249,7 +274,8 @@ class MessageStore {
   // (`text` null: read from pending's temporary file when needed.)
   bool FindReusable(const std::string *text, PendingMessage &pending);
   bool HasRecord(const std::string &id);
-  void RemoveRecord(const std::string &id);
+  // Removes every record of `id`; false when there was none.
+  bool RemoveRecord(const std::string &id);
   void AppendRecord(const StoredMessage &row);
   // The copy of a journaled deletion named and listed when it is whole;
   // false when it is not (it is removed then) or there is none.

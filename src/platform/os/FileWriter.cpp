@@ -51,6 +51,18 @@ bool WriteFlushClose(int fd, const std::string &path, std::string_view bytes, Fi
   return true;
 }
 
+// Opens what path names read-only (with `flags` besides) and waits until
+// it is on the disk: a file's octets, a folder's entries. Keeps errno.
+bool FlushOpened(const std::string &path, int flags) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return flushed;
+}
+
 }  // namespace
 
 bool WriteAll(int fd, std::string_view bytes, WriteCall write) {
@@ -67,15 +79,9 @@ bool WriteAll(int fd, std::string_view bytes, WriteCall write) {
   return true;
 }
 
-bool FlushFolder(const std::string &folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = ::fsync(fd) == 0;
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return flushed;
-}
+bool FlushFolder(const std::string &folder) { return FlushOpened(folder, O_DIRECTORY); }
+
+bool FlushFile(const std::string &path) { return FlushOpened(path, O_NOFOLLOW); }
 
 std::string FolderOfPath(const std::string &path) {
   const std::size_t slash = path.rfind('/');

@@ -37,6 +37,11 @@ bool WriteAll(int fd, std::string_view bytes, WriteCall write = ::write);
 // the disk. False with errno set.
 bool FlushFolder(const std::string &folder);
 
+// Waits until the octets of the file at path, written earlier and not yet
+// flushed, are on the disk; a symbolic link at path is not followed (the
+// open fails with ELOOP). False with errno set.
+bool FlushFile(const std::string &path);
+
 // The folder part of a path: "." for a bare name, "/" for a name at the root.
 std::string FolderOfPath(const std::string &path);
 

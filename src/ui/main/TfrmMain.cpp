@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "config/EmailAccount.h"
 #include "config/OptionsValues.h"
@@ -503,30 +504,16 @@ void TfrmMain::FormShow() {
   }
 }
 
-namespace {
-// Leaves the table component closed on its way out, whatever happened.
-struct ClosedAfter {
-  Table &table;
-  ~ClosedAfter() { table.Close(); }
-};
-}  // namespace
-
 void TfrmMain::PrepareMessageStore() {
   store_.CreateTables();
-  Table &table = store_.DbTable();
-  ClosedAfter closed{table};
-  table.Open();
-  const std::int64_t count = table.RecordCount();
-  table.Close();
   // More than 2000 intercepted messages: the list starts afresh. The seen
   // identifiers stay, and so do the message files.
-  if (count > kMaxListedMessages) table.EmptyTable();
+  store_.EmptyRecordsOver(kMaxListedMessages);
   ReconcileMessageStore();
 
-  table.Open();
-  lblSpamCount->setText(QString::number(table.RecordCount()));
-  for (bool more = table.First(); more; more = table.Next())
-    AddMessageRow(MessageStore::ReadRecord(table));
+  const std::vector<StoredMessage> rows = store_.Records();
+  lblSpamCount->setText(QString::number(rows.size()));
+  for (const StoredMessage &row : rows) AddMessageRow(row);
 }
 
 // What a check cut short left in the store (a copy under its temporary

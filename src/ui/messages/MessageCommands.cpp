@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QTreeWidget>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,7 +15,6 @@
 #include "engine/MessageStore.h"
 #include "platform/message/AddressList.h"
 #include "platform/message/MailMessage.h"
-#include "ui/messages/DeleteFolderFiles.h"
 #include "ui/common/DisplayText.h"
 #include "ui/common/Prompter.h"
 #include "ui/common/QtDispatcher.h"
@@ -27,17 +25,6 @@
 namespace qnf {
 
 namespace {
-
-constexpr char kIdIndex[] = "byStrID";
-
-// Leaves the table component closed, without an index, whatever happened.
-struct TableClosedAfter {
-  Table &table;
-  ~TableClosedAfter() {
-    table.SetIndexName("");
-    table.Close();
-  }
-};
 
 // The hourglass for the length of a command.
 struct WaitCursor {
@@ -58,14 +45,6 @@ bool MessageCommands::LoadStoredMessage(const std::string &id, MailMessage &mess
   if (message.LoadFromFile(path)) return true;
   Prompter::ShowError(QStringLiteral("Cannot load message from file %1").arg(ToDisplay(path)));
   return false;
-}
-
-std::string MessageCommands::StoredRecipient(const std::string &id) {
-  Table &table = main_.Store().DbTable();
-  TableClosedAfter closed{table};
-  table.Open();
-  table.SetIndexName(kIdIndex);
-  return table.FindKey(id) ? table.AsString("strTo") : std::string();
 }
 
 void MessageCommands::AddToSpamCount(long long delta) {
@@ -132,15 +111,9 @@ void MessageCommands::Delete() {
   // put new rows above it while the question was open.
   main_.RemoveMessageRow(id);
   try {
-    Table &table = main_.Store().DbTable();
-    TableClosedAfter closed{table};
-    table.Open();
-    table.SetIndexName(kIdIndex);
-    if (table.FindKey(id)) {
-      table.Delete();
-      // A file that cannot be deleted stays without a word.
-      ::unlink(main_.Store().MessageFilePath(id).c_str());
-    }
+    // Without its record the file stays, and one that cannot be deleted
+    // stays without a word.
+    main_.Store().RemoveMessage(id);
   } catch (const std::exception &e) {
     Prompter::ShowError(ToDisplay(e.what()));
   }
@@ -154,9 +127,8 @@ void MessageCommands::ClearAll() {
   {
     WaitCursor hourglass;
     main_.listMessages->clear();
-    DeleteFolderFiles(main_.Store().MessageFolder());
     try {
-      main_.Store().DbTable().EmptyTable();
+      main_.Store().Clear();
     } catch (const std::exception &e) {
       failure = ToDisplay(e.what());
     }
@@ -182,7 +154,7 @@ void MessageCommands::Resend() {
 
   std::string recipient;
   try {
-    recipient = StoredRecipient(id);
+    recipient = main_.Store().RecordRecipient(id);
   } catch (const std::exception &e) {
     Prompter::ShowError(ToDisplay(e.what()));
     return;

@@ -39,8 +39,6 @@ class MessageCommands {
   // Loads the message file of `id`; false after an error box when it
   // cannot be read.
   bool LoadStoredMessage(const std::string &id, MailMessage &message);
-  // The strTo of the MS150 record of `id`; "" when there is none.
-  std::string StoredRecipient(const std::string &id);
   void AddToSpamCount(long long delta);
 
   TfrmMain &main_;

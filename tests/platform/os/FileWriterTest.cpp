@@ -283,6 +283,38 @@ TEST(FileWriteError, TextNamesTheStepTheFileAndTheReason) {
   EXPECT_EQ(FileWriteError().Text(), "");
 }
 
+// The flushes of what was written unflushed: a file, never through a link
+// at its name, and a folder; each failure with errno telling why.
+TEST(Flush, FlushesAFileOrAFolderAndRefusesLinksAndWhatIsMissing) {
+  test::TempDir dir;
+  const std::string file = dir.File("copy");
+  test::WriteWholeFile(file, "octets");
+  ASSERT_EQ(::symlink(file.c_str(), dir.File("link").c_str()), 0);
+  struct Case {
+    const char *Name;
+    bool Folder;
+    std::string Path;
+    int Errno;  // 0: flushed
+  } cases[] = {
+      {"file", false, file, 0},
+      {"link to a file", false, dir.File("link"), ELOOP},
+      {"missing file", false, dir.File("gone"), ENOENT},
+      {"folder", true, dir.Path(), 0},
+      {"file as a folder", true, file, ENOTDIR},
+      {"missing folder", true, dir.File("none"), ENOENT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.Name);
+    errno = 0;
+    const bool flushed = c.Folder ? FlushFolder(c.Path) : FlushFile(c.Path);
+    EXPECT_EQ(flushed, c.Errno == 0);
+    if (c.Errno) {
+      EXPECT_EQ(errno, c.Errno);
+    }
+  }
+  EXPECT_EQ(test::ReadWholeFile(file), "octets");
+}
+
 TEST(FolderOfPath, IsTheFolderPartOfAPath) {
   EXPECT_EQ(FolderOfPath("/a/b/c"), "/a/b");
   EXPECT_EQ(FolderOfPath("/c"), "/");

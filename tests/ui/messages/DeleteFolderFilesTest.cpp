@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "MessageTestSupport.h"
-#include "ui/messages/DeleteFolderFiles.h"
+#include "platform/os/DeleteFolderFiles.h"
 
 using msgtest::ReadAll;
 using msgtest::WriteAll;

@@ -1,4 +1,4 @@
-#include "ui/messages/DeleteFolderFiles.h"
+#include "platform/os/DeleteFolderFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
