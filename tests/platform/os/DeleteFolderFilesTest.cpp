@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "MessageTestSupport.h"
+#include "messages/MessageTestSupport.h"
 #include "platform/os/DeleteFolderFiles.h"
 
 using msgtest::ReadAll;
