@@ -321,11 +321,12 @@ ThreadCheckMsg::MessageOutcome ThreadCheckMsg::CheckMessage(const CheckSettings 
   if (!Connection->Retrieve(*Message))
     return FetchFailed(walk, "Message (" + number + ") getting mail failed.[" + Connection->LastError + "]",
                        MessageOutcome::Failed);
-  return ExamineMessage(settings, walk, msgId);
+  return ExamineMessage(settings, walk, number, msgId);
 }
 
 ThreadCheckMsg::MessageOutcome ThreadCheckMsg::ExamineMessage(const CheckSettings &settings,
-                                                              MailboxWalk &walk, const std::string &msgId) {
+                                                              MailboxWalk &walk, const std::string &number,
+                                                              const std::string &msgId) {
   // The rules read the raw header lines; the subject shown and stored
   // stays empty.
   if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
@@ -342,7 +343,7 @@ ThreadCheckMsg::MessageOutcome ThreadCheckMsg::ExamineMessage(const CheckSetting
   }
   if (Terminated()) return MessageOutcome::Stopped;
 
-  ShowStep("Analyze message " + std::to_string(walk.Number));
+  ShowStep("Analyze message " + number);
   const Verdict verdict = Classify(*Message, Friends, Rejecting, Filters, settings.Languages,
                                    settings.Address, TerminateFlag());
   // A verdict cut short by the stop is not acted on: the message is

@@ -150,7 +150,7 @@ class ThreadCheckMsg : public WorkerThread {
   MessageOutcome CheckMessage(const CheckSettings &settings, MailboxWalk &walk);
   // CheckMessage's part after the content came: classify and act.
   MessageOutcome ExamineMessage(const CheckSettings &settings, MailboxWalk &walk,
-                                const std::string &msgId);
+                                const std::string &number, const std::string &msgId);
   // Whether a message with that Message-Id was examined before, in an
   // earlier check or in this one.
   bool SeenBefore(const std::string &number, const std::string &msgId, const MailboxWalk &walk);
