@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Configuration third(folders.data.Path(), folders.settings.Path());
   FUZZ_CHECK(LoadConfiguration(third).State == ConfigLoadState::Loaded);
   FUZZ_CHECK(!TalqFirstDifference(again.ConfigDocument, third.ConfigDocument));
-  FUZZ_CHECK(GetAttributeText(FindEmailAccount(third, account.Description), "PASSWORD") == "pw");
+  FUZZ_CHECK(ReadEmailAccount(FindEmailAccount(third, account.Description)).Password == "pw");
   FUZZ_CHECK(ListsAll(third, whole));
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "config/EmailAccount.h"
 #include "engine/Classify.h"
 #include "engine/ListFile.h"
 #include "mail/IMAPConnection.h"
@@ -15,8 +16,8 @@ namespace qnf::bench {
 
 namespace {
 
-std::unique_ptr<MailConnection> ConnectionFor(TalqElement *account) {
-  if (GetAttributeText(account, "SERVER_TYPE") == "1")
+std::unique_ptr<MailConnection> ConnectionFor(TalqElement *account, const EmailAccount &values) {
+  if (values.Type() == MailServerType::Imap)
     return std::make_unique<IMAPConnection>(account);
   return std::make_unique<POPConnection>(account);
 }
@@ -32,10 +33,10 @@ RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
     const auto rejecting = ReadListFile(dataFolder + "/" + kRejectingListFile);
     const auto filters = ReadListFile(dataFolder + "/" + kFiltersListFile);
     const LanguageRules rules = LanguageRules::FromConfiguration(configRoot);
-    const std::string address = GetAttributeText(account, "ADDRESS");
+    const EmailAccount values = ReadEmailAccount(account);
     const std::atomic<bool> never{false};
     const auto start = Clock::now();
-    const std::unique_ptr<MailConnection> owned = ConnectionFor(account);
+    const std::unique_ptr<MailConnection> owned = ConnectionFor(account, values);
     MailConnection &connection = *owned;
     if (!connection.Connect()) {
       outcome.Failure = "cannot log in: " + connection.LastError;
@@ -69,7 +70,7 @@ RawOutcome RawFetchLoop(TalqElement *account, TalqElement *configRoot,
       }
       // As in the check: the rules read the raw header lines.
       if (message.Subject.empty()) message.SetHeader("Subject", "no subject");
-      const Verdict verdict = Classify(message, friends, rejecting, filters, rules, address, never);
+      const Verdict verdict = Classify(message, friends, rejecting, filters, rules, values.Address, never);
       outcome.Spam += verdict == vdSpam;
       if (verdict == vdSpam && !connection.Delete()) {
         outcome.Failure = "deleting message " + number + " failed: " + connection.LastError;

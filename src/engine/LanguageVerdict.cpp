@@ -56,7 +56,10 @@ bool AnyNamed(const CharsetPlaces &places, const char *const (&names)[N]) {
 
 LanguageRules LanguageRules::FromConfiguration(TalqElement *configRoot) {
   // A missing OPTIONS or FILTER_RULES reads as every rule off.
-  const OptionsValues options = ReadOptions(configRoot).Values;
+  return FromOptions(ReadOptions(configRoot).Values);
+}
+
+LanguageRules LanguageRules::FromOptions(const OptionsValues &options) {
   LanguageRules rules;
   rules.DenyAsian = options.FilterAsian;
   rules.DenyChinese = options.FilterChinese;

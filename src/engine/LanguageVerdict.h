@@ -12,6 +12,8 @@ struct TalqElement;
 
 namespace qnf {
 
+struct OptionsValues;
+
 // Which rules are on. A rule is on when its attribute of FILTER_RULES has a
 // non-empty value (the options dialog writes "YES").
 struct LanguageRules {
@@ -23,6 +25,8 @@ struct LanguageRules {
   // Reads OPTIONS/FILTER_RULES below the configuration root; every rule is
   // off when either element is missing (also for a null root).
   static LanguageRules FromConfiguration(TalqElement *configRoot);
+  // The rules the options' four FILTER_RULES flags switch on.
+  static LanguageRules FromOptions(const OptionsValues &options);
   // The rules of a first run: all four on.
   static LanguageRules FirstRun();
 };

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "config/OptionsValues.h"
 #include "engine/CheckPoint.h"
 #include "engine/Classify.h"
 #include "engine/CopyRecord.h"
@@ -22,9 +23,7 @@
 #include "mail/MailServerSettings.h"
 #include "mail/POPConnection.h"
 #include "platform/message/MailMessage.h"
-#include "platform/text/DecimalText.h"
 #include "xml/TalqXML.h"
-
 
 namespace qnf {
 
@@ -108,13 +107,13 @@ void ThreadCheckMsg::DrainPosts() noexcept {
   }
 }
 
-std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType) {
-  switch (serverType) {
-    case 0:
+std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(MailServerType type) {
+  switch (type) {
+    case MailServerType::Pop3:
       return std::make_unique<POPConnection>(AccountElement);
-    case 1:
+    case MailServerType::Imap:
       return std::make_unique<IMAPConnection>(AccountElement);
-    case 2: {
+    case MailServerType::Hotmail: {
       // Aimed at the gateway: the account's own INCOMING_SERVER and
       // SERVER_PORT are not used (and may be empty).
       auto connection = std::make_unique<POPConnection>(MailServerSettings::ReadGateway(AccountElement));
@@ -125,11 +124,10 @@ std::unique_ptr<MailConnection> ThreadCheckMsg::CreateConnection(int serverType)
       Gateway->StartProcess(LeaveProcess::GatewayCommandLine(Context.InstallFolder));
       return connection;
     }
-    case 3:
+    case MailServerType::Mapi:
       return std::make_unique<MAPIConnection>(AccountElement, Context.InstallFolder);
-    default:
-      return nullptr;
   }
+  return nullptr;
 }
 
 void ThreadCheckMsg::Execute() {
@@ -142,213 +140,130 @@ void ThreadCheckMsg::Execute() {
   DrainPosts();
 }
 
+struct ThreadCheckMsg::CheckSettings {
+  std::string Description;  // the account's, the key of its journal entries
+  std::string Address;      // the account's, the To of its stored copies
+  int SizeLimit = 0;        // kilobytes; 0 or less: no limit
+  LanguageRules Languages;
+};
+
+struct ThreadCheckMsg::MailboxWalk {
+  // The message at hand, 1 to the count. 64 bits, so that the count's
+  // largest value cannot wrap it.
+  std::int64_t Number = 1;
+  // The message the user's stop came at; 0 when none did.
+  std::int64_t StoppedAt = 0;
+  std::int32_t Skipped = 0, Failed = 0;
+  // The connection is gone: no later message can be fetched either.
+  bool Lost = false;
+  // Every message header was read: what the walk met is the mailbox.
+  bool WalkedWhole = true;
+  MessageStore::MailboxContents Met;
+  // Messages without a Message-Id met, and those of them whose octets came.
+  std::int64_t WithoutId = 0, WithoutIdKnown = 0;
+  // The Message-Ids dealt with in this check, whose records may wait for
+  // the server's confirmation: a second message with one of them is
+  // skipped, as the first counts as examined.
+  std::set<std::string> Examined;
+};
+
 void ThreadCheckMsg::CheckAccount() {
-  const std::string description = GetAttributeText(AccountElement, "DESCRIPTION");
-  const std::string typeText = GetAttributeText(AccountElement, "SERVER_TYPE");
-  std::int64_t serverType = 0;
-  if (!ParseDecimal(typeText, kInteger32, serverType))
-    throw std::invalid_argument("'" + typeText + "' is not a valid integer value");
-  std::int64_t sizeLimit = 0;
-  if (TalqElement *options = TalqFindPath(Context.ConfigRoot, "OPTIONS"))
-    if (!ParseDecimal(GetAttributeText(options, "SIZE_LIMIT"), kInteger32, sizeLimit)) sizeLimit = 0;
-  const std::string address = GetAttributeText(AccountElement, "ADDRESS");
-  const LanguageRules languageRules = LanguageRules::FromConfiguration(Context.ConfigRoot);
-  std::int32_t skipped = 0, failed = 0;
+  const EmailAccount account = ReadEmailAccount(AccountElement);
+  if (!account.ServerTypeError.empty()) throw std::invalid_argument(account.ServerTypeError);
+  const OptionsValues options = ReadOptions(Context.ConfigRoot).Values;
+  const CheckSettings settings{account.Description, account.Address, options.SizeLimit,
+                               LanguageRules::FromOptions(options)};
 
-  ShowStatus("Checking " + description);
+  ShowStatus("Checking " + settings.Description);
   Log("", kPlain);
-  Log("Check account " + description, kHeading);
+  Log("Check account " + settings.Description, kHeading);
   if (!ReconcileStore()) return;
+  // A type no connection is made for ends the account after its heading.
+  const std::optional<MailServerType> type = account.Type();
+  if (!type || !OpenConnection(*type, settings)) return;
+  const std::int32_t total = CountMessages();
+  if (total <= 0) return;
 
-  // A stop before the messages are walked: one plain line, and the account
-  // ends without a summary (and without failing).
-  auto stoppedEarly = [&] {
-    Log(StoppedLine(0), kPlain);
-    Stopped_.store(true);
-  };
-  {
-    std::unique_ptr<MailConnection> connection;
-    try {
-      connection = CreateConnection(serverType);
-    } catch (const std::invalid_argument &e) {
-      // A setting of the account that no connection can be made from (a
-      // port that is not a number or out of range).
-      Log(e.what(), kFailure);
-      return;
-    }
-    if (!connection) return;
-    std::lock_guard<std::mutex> lock(ConnectionLock);
-    Connection = std::move(connection);
-    Deletions = std::make_unique<SpamDeletions>(
-        UiDispatcher(), *Context.Store, Context.Host, *Connection, TerminateFlag(),
-        [this](const std::string &text, LogKind kind) { Log(text, kind); }, description,
-        address);
-    // A stop that came before there was a connection to break: nothing
-    // more is started.
-    if (Terminated()) return stoppedEarly();
+  Log("Analyzing messages...", kPlain);
+  SetProgressMax(total);
+  MailboxWalk walk;
+  const bool confirmed = WalkMessages(total, settings, walk);
+  FinishWalk(total, settings, walk, confirmed);
+}
+
+// A stop before the messages are walked: one plain line, and the account
+// ends without a summary (and without failing).
+void ThreadCheckMsg::StoppedEarly() {
+  Log(StoppedLine(0), kPlain);
+  Stopped_.store(true);
+}
+
+bool ThreadCheckMsg::OpenConnection(MailServerType type, const CheckSettings &settings) {
+  std::unique_ptr<MailConnection> connection;
+  try {
+    connection = CreateConnection(type);
+  } catch (const std::invalid_argument &e) {
+    // A setting of the account that no connection can be made from (a
+    // port that is not a number or out of range).
+    Log(e.what(), kFailure);
+    return false;
   }
+  if (!connection) return false;
+  std::lock_guard<std::mutex> lock(ConnectionLock);
+  Connection = std::move(connection);
+  Deletions = std::make_unique<SpamDeletions>(
+      UiDispatcher(), *Context.Store, Context.Host, *Connection, TerminateFlag(),
+      [this](const std::string &text, LogKind kind) { Log(text, kind); }, settings.Description,
+      settings.Address);
+  // A stop that came before there was a connection to break: nothing more
+  // is started.
+  if (Terminated()) {
+    StoppedEarly();
+    return false;
+  }
+  return true;
+}
 
+std::int32_t ThreadCheckMsg::CountMessages() {
   ShowStep("Create connection to server");
-  if (!Connection->Connect()) {
-    if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kFailure);
-    return;
+  std::int32_t total = -1;
+  if (Connection->Connect()) {
+    ShowStep("Get message count");
+    total = Connection->MessageCount();
   }
-  ShowStep("Get message count");
-  const std::int32_t total = Connection->MessageCount();
   if (total < 0) {
-    if (Terminated()) return stoppedEarly();
-    Log(Connection->LastError, kFailure);
-    return;
+    if (Terminated())
+      StoppedEarly();
+    else
+      Log(Connection->LastError, kFailure);
+    return -1;
   }
   const std::string countLine = std::to_string(total) + " Message(s)";
   ShowStatus(countLine);
   Log(countLine, kCount);
-  if (total == 0) return;
+  return total;
+}
 
-  Log("Analyzing messages...", kPlain);
-  SetProgressMax(total);
-
-  const std::atomic<bool> &terminated = TerminateFlag();
-  bool lost = false;
-  // Every message header was read: what the walk met is the mailbox.
-  bool walkedWhole = true;
-  MessageStore::MailboxContents met;
-  // Messages without a Message-Id met, and those of them whose octets came.
-  std::int64_t withoutId = 0, withoutIdKnown = 0;
-  // The Message-Ids dealt with in this check, whose records may wait for
-  // the server's confirmation: a second message with one of them is
-  // skipped, as the first counts as examined.
-  std::set<std::string> examined;
-  // A failed message step: one failure line. On a connection that is gone no
-  // later message can be fetched either, so the account ends there.
-  auto stepFailed = [&](const std::string &line) {
-    if (Connection->ConnectionLost()) {
-      Deletions->LineAfterQueue(
-          line + " The connection to the server is lost; the other messages were not checked.",
-          kFailure);
-      lost = true;
-    } else {
-      Deletions->LineAfterQueue(line, kFailure);
-    }
-  };
+bool ThreadCheckMsg::WalkMessages(std::int32_t total, const CheckSettings &settings,
+                                  MailboxWalk &walk) {
   // Whatever ends the loop (also an error), the deletions made so far are
   // committed or reported as unconfirmed before the account ends.
   std::exception_ptr ended;
-  // 64 bits, so that the count's largest value cannot wrap the counter.
-  std::int64_t k = 1;
-  // The message the user's stop came at; 0 when none did.
-  std::int64_t stoppedAt = 0;
-  // Whether the user's stop has come, which ends the loop at message k.
-  auto stopsHere = [&] {
-    if (!Terminated()) return false;
-    stoppedAt = k;
-    return true;
-  };
   try {
-    for (; k <= total && !lost; ++k) {
-      Deletions->SettleIfDue();
-      if (stopsHere()) break;
-      const std::string number = std::to_string(k);
-      StepProgress();
-      Message->Clear();
-      Connection->Next();
-      if (stopsHere()) break;
-
-      ShowStep("Get headers of message " + number);
-      if (!Connection->RetrieveHeader(*Message)) {
-        if (stopsHere()) break;  // a step the stop broke is no failure
-        ++failed;
-        walkedWhole = false;
-        stepFailed("Message (" + number + ") getting header failed.[" + Connection->LastError + "]");
-        continue;
+    for (; walk.Number <= total && !walk.Lost; ++walk.Number) {
+      const MessageOutcome outcome = CheckMessage(settings, walk);
+      if (outcome == MessageOutcome::Stopped) {
+        walk.StoppedAt = walk.Number;
+        break;
       }
-      const std::string msgId = TruncateText(Message->MsgId, MessageStore::kTextFieldSize);
-      if (!msgId.empty())
-        met.MsgIds.insert(msgId);
-      else
-        ++withoutId;
-      // Deleted already, it only waits for an expunge: nothing to examine.
-      if (Connection->MarkedDeleted()) {
-        ++skipped;
-        continue;
-      }
-      if (stopsHere()) break;
-      if (!msgId.empty()) {
-        InStore("Message (" + number + ") looking up its Message-Id failed.",
-                [this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
-        if (AlreadySeen || examined.count(msgId)) {
-          ++skipped;
-          continue;
-        }
-      }
-      Message->Clear();
-      if (stopsHere()) break;
-
-      ShowStep("Get size info of message " + number);
-      const std::int64_t size = Connection->MessageSize();
-      if (size < 0) {
-        if (stopsHere()) break;
-        stepFailed("Message (" + number + ") getting size failed.[" + Connection->LastError + "]");
-        ++failed;
-        continue;
-      }
-      if (sizeLimit > 0 && size > std::int64_t(sizeLimit) * 1024) {
-        ++skipped;
-        continue;
-      }
-      if (stopsHere()) break;
-
-      ShowStep("Get content of message " + number);
-      if (!Connection->Retrieve(*Message)) {
-        if (stopsHere()) break;
-        ++failed;
-        stepFailed("Message (" + number + ") getting mail failed.[" + Connection->LastError + "]");
-        continue;
-      }
-      // The rules read the raw header lines; the subject shown and stored
-      // stays empty.
-      if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
-      ReachCheckPoint(CheckPoint::ContentFetched);
-      // The saved form, as a copy would hold it: a message without a
-      // Message-Id is known by it.
-      std::string text;
-      CopyRecord copy;
-      if (msgId.empty()) {
-        text = Message->SaveToString();
-        copy = CopyRecord::Of(text);
-        met.Digests.insert(copy.Digest);
-        ++withoutIdKnown;
-      }
-      if (stopsHere()) break;
-
-      ShowStep("Analyze message " + number);
-      const Verdict verdict =
-          Classify(*Message, Friends, Rejecting, Filters, languageRules, address, terminated);
-      // A verdict cut short by the stop is not acted on: the message is
-      // examined again next time.
-      if (stopsHere()) break;
-      ReachCheckPoint(CheckPoint::VerdictReached);
-      if (verdict == vdSpam) {
-        if (!msgId.empty()) {
-          text = Message->SaveToString();
-          copy = CopyRecord::Of(text);
-        }
-        AccountAddress = address;
-        // A refused deletion counts as examined at once: the server said no.
-        if (Deletions->Add(k, *Message, text, copy, Message->MsgId) ==
-            SpamDeletions::Outcome::Stopped) {
-          stoppedAt = k;
-          break;
-        }
-      } else if (!msgId.empty()) {
-        Deletions->SeenLater(k, msgId);
-      }
-      if (!msgId.empty()) examined.insert(msgId);
+      if (outcome == MessageOutcome::HeaderFailed) walk.WalkedWhole = false;
+      if (outcome == MessageOutcome::HeaderFailed || outcome == MessageOutcome::Failed) ++walk.Failed;
+      if (outcome == MessageOutcome::Skipped) ++walk.Skipped;
     }
-    if (k <= total) stopsHere();
+    // A stop that came as the walk ended early ends it at that message.
+    if (walk.Number <= total && Terminated()) walk.StoppedAt = walk.Number;
     // The last spam's deletions go now (or, after a stop, their copies).
-    if (Deletions->Settle() && !stoppedAt) stoppedAt = total;
+    if (Deletions->Settle() && !walk.StoppedAt) walk.StoppedAt = total;
   } catch (...) {
     ended = std::current_exception();
     Deletions->Abandon();
@@ -362,15 +277,131 @@ void ThreadCheckMsg::CheckAccount() {
     if (!ended) ended = std::current_exception();
   }
   if (ended) std::rethrow_exception(ended);
-  if (stoppedAt || Terminated()) {
-    Log(StoppedLine(stoppedAt), kPlain);
+  return confirmed;
+}
+
+// Every wait on the server or the store may end in the user's stop: after
+// each, a stop ends the walk at this message, which is then examined again
+// next time.
+ThreadCheckMsg::MessageOutcome ThreadCheckMsg::CheckMessage(const CheckSettings &settings,
+                                                            MailboxWalk &walk) {
+  Deletions->SettleIfDue();
+  if (Terminated()) return MessageOutcome::Stopped;
+  const std::string number = std::to_string(walk.Number);
+  StepProgress();
+  Message->Clear();
+  Connection->Next();
+  if (Terminated()) return MessageOutcome::Stopped;
+
+  ShowStep("Get headers of message " + number);
+  if (!Connection->RetrieveHeader(*Message))
+    return FetchFailed(walk, "Message (" + number + ") getting header failed.[" + Connection->LastError + "]",
+                       MessageOutcome::HeaderFailed);
+  const std::string msgId = TruncateText(Message->MsgId, MessageStore::kTextFieldSize);
+  if (!msgId.empty())
+    walk.Met.MsgIds.insert(msgId);
+  else
+    ++walk.WithoutId;
+  // Deleted already, it only waits for an expunge: nothing to examine.
+  if (Connection->MarkedDeleted()) return MessageOutcome::Skipped;
+  if (Terminated()) return MessageOutcome::Stopped;
+  if (!msgId.empty() && SeenBefore(number, msgId, walk)) return MessageOutcome::Skipped;
+  Message->Clear();
+  if (Terminated()) return MessageOutcome::Stopped;
+
+  ShowStep("Get size info of message " + number);
+  const std::int64_t size = Connection->MessageSize();
+  if (size < 0)
+    return FetchFailed(walk, "Message (" + number + ") getting size failed.[" + Connection->LastError + "]",
+                       MessageOutcome::Failed);
+  if (settings.SizeLimit > 0 && size > std::int64_t(settings.SizeLimit) * 1024) return MessageOutcome::Skipped;
+  if (Terminated()) return MessageOutcome::Stopped;
+
+  ShowStep("Get content of message " + number);
+  if (!Connection->Retrieve(*Message))
+    return FetchFailed(walk, "Message (" + number + ") getting mail failed.[" + Connection->LastError + "]",
+                       MessageOutcome::Failed);
+  return ExamineMessage(settings, walk, number, msgId);
+}
+
+ThreadCheckMsg::MessageOutcome ThreadCheckMsg::ExamineMessage(const CheckSettings &settings,
+                                                              MailboxWalk &walk, const std::string &number,
+                                                              const std::string &msgId) {
+  // The rules read the raw header lines; the subject shown and stored
+  // stays empty.
+  if (Message->Subject.empty()) Message->SetHeader("Subject", "no subject");
+  ReachCheckPoint(CheckPoint::ContentFetched);
+  // The saved form, as a copy would hold it: a message without a
+  // Message-Id is known by it.
+  std::string text;
+  CopyRecord copy;
+  if (msgId.empty()) {
+    text = Message->SaveToString();
+    copy = CopyRecord::Of(text);
+    walk.Met.Digests.insert(copy.Digest);
+    ++walk.WithoutIdKnown;
+  }
+  if (Terminated()) return MessageOutcome::Stopped;
+
+  ShowStep("Analyze message " + number);
+  const Verdict verdict = Classify(*Message, Friends, Rejecting, Filters, settings.Languages,
+                                   settings.Address, TerminateFlag());
+  // A verdict cut short by the stop is not acted on: the message is
+  // examined again next time.
+  if (Terminated()) return MessageOutcome::Stopped;
+  ReachCheckPoint(CheckPoint::VerdictReached);
+  MessageOutcome outcome = MessageOutcome::Kept;
+  if (verdict == vdSpam) {
+    if (!msgId.empty()) {
+      text = Message->SaveToString();
+      copy = CopyRecord::Of(text);
+    }
+    AccountAddress = settings.Address;
+    // A refused deletion counts as examined at once: the server said no.
+    if (Deletions->Add(walk.Number, *Message, text, copy, Message->MsgId) == SpamDeletions::Outcome::Stopped)
+      return MessageOutcome::Stopped;
+    outcome = MessageOutcome::Spam;
+  } else if (!msgId.empty()) {
+    Deletions->SeenLater(walk.Number, msgId);
+  }
+  if (!msgId.empty()) walk.Examined.insert(msgId);
+  return outcome;
+}
+
+bool ThreadCheckMsg::SeenBefore(const std::string &number, const std::string &msgId,
+                                const MailboxWalk &walk) {
+  InStore("Message (" + number + ") looking up its Message-Id failed.",
+          [this, &msgId] { AlreadySeen = Context.Store->LookupSeen(msgId); });
+  return AlreadySeen || walk.Examined.count(msgId) != 0;
+}
+
+ThreadCheckMsg::MessageOutcome ThreadCheckMsg::FetchFailed(MailboxWalk &walk, const std::string &line,
+                                                           MessageOutcome outcome) {
+  // A step the stop broke is no failure.
+  if (Terminated()) return MessageOutcome::Stopped;
+  if (Connection->ConnectionLost()) {
+    Deletions->LineAfterQueue(
+        line + " The connection to the server is lost; the other messages were not checked.", kFailure);
+    walk.Lost = true;
+  } else {
+    Deletions->LineAfterQueue(line, kFailure);
+  }
+  return outcome;
+}
+
+void ThreadCheckMsg::FinishWalk(std::int32_t total, const CheckSettings &settings, MailboxWalk &walk,
+                                bool confirmed) {
+  if (walk.StoppedAt || Terminated()) {
+    Log(StoppedLine(walk.StoppedAt), kPlain);
     Stopped_.store(true);
   }
-  if (lost || !confirmed) return;
-  met.AllWithoutIdKnown = withoutId == withoutIdKnown;
-  if (!Terminated() && walkedWhole && k > total && !Prune(description, address, met)) return;
-  Log(std::to_string(Deletions->Stored()) + " spam, " + std::to_string(skipped) + " skipped, " +
-          std::to_string(failed) + " failed.",
+  if (walk.Lost || !confirmed) return;
+  walk.Met.AllWithoutIdKnown = walk.WithoutId == walk.WithoutIdKnown;
+  if (!Terminated() && walk.WalkedWhole && walk.Number > total &&
+      !Prune(settings.Description, settings.Address, walk.Met))
+    return;
+  Log(std::to_string(Deletions->Stored()) + " spam, " + std::to_string(walk.Skipped) + " skipped, " +
+          std::to_string(walk.Failed) + " failed.",
       kCount);
   Succeeded_.store(true);
 }

@@ -15,8 +15,8 @@
 //   ... released later: thread.WaitFor(); destroy it.
 //
 // The thread shows everything through CheckHost calls made on the
-// interface thread: what is only shown (labels, progress, log lines) is
-// posted there, the message store is used there synchronously
+// interface thread: what is only shown (status, step, progress, log lines)
+// is posted there, the message store is used there synchronously
 // (Dispatcher::Synchronize) and only there; the network and the
 // classification run in the worker. No exception leaves the thread: one
 // that ends Execute ends the account as failed, and FinishCheck still
@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "config/EmailAccount.h"
 #include "engine/CheckHost.h"
 #include "engine/MessageStore.h"
 #include "platform/thread/WorkerThread.h"
@@ -58,7 +59,7 @@ class SpamDeletions;
 // the thread object; the configuration is not changed while it runs.
 struct CheckContext {
   Dispatcher *UiDispatcher = nullptr;  // the interface thread's dispatcher
-  CheckHost *Host = nullptr;           // labels, progress bar, log, message list
+  CheckHost *Host = nullptr;           // status, step, progress, log, new messages
   MessageStore *Store = nullptr;       // used on the interface thread only
   TalqElement *ConfigRoot = nullptr;   // QNF_CONFIGURATION, read for OPTIONS
   std::string DataFolder;              // holds the three list files
@@ -105,17 +106,64 @@ class ThreadCheckMsg : public WorkerThread {
 
  protected:
   void Execute() override;
-  // Builds the connection that the server type selects (for type 2 it also
-  // starts the gateway into Gateway); null for a type outside 0 to 3. Runs
-  // on the worker.
-  virtual std::unique_ptr<MailConnection> CreateConnection(int serverType);
+  // Builds the connection of the account's server type (for Hotmail it
+  // also starts the gateway into Gateway). Runs on the worker; throws
+  // std::invalid_argument for account settings no connection can be made
+  // from (see MailServerSettings).
+  virtual std::unique_ptr<MailConnection> CreateConnection(MailServerType type);
 
   // Owned by the thread; set by the worker, released by FinishCheck.
   std::unique_ptr<LeaveProcess> Gateway;
 
  private:
+  // What the check reads of the configuration, once, as it starts.
+  struct CheckSettings;
+  // Where the walk through the mailbox is and what it has met.
+  struct MailboxWalk;
+  // What one message came to; the walk counts it, goes on or ends.
+  enum class MessageOutcome {
+    Kept,          // not spam
+    Spam,          // spam: its copy and its deletion are under way, or refused
+    Skipped,       // deleted already, examined before, or over the size limit
+    HeaderFailed,  // its header could not be fetched (a failure line says so)
+    Failed,        // its size or its content could not be fetched (likewise)
+    Stopped,       // the user's stop came at this message
+  };
+
   // The account's check; Execute runs it and then drains the posts.
   void CheckAccount();
+  // Makes the connection of that type and the deletions that go with it.
+  // False when the account ends here (a setting no connection can be made
+  // from: a failure line; a stop before: the stop's line).
+  bool OpenConnection(MailServerType type, const CheckSettings &settings);
+  // Logs in and counts the messages, writing the count line. The count, or
+  // -1 when the account ends here (a failure line, or the stop's line).
+  std::int32_t CountMessages();
+  // Walks the messages 1 to `total`, then settles and ends the deletions
+  // (Deletions->End), whatever ended the walk. Returns whether the
+  // deletions were confirmed; an error that ended the walk or the end of
+  // the deletions is thrown on after that.
+  bool WalkMessages(std::int32_t total, const CheckSettings &settings, MailboxWalk &walk);
+  // The step of message walk.Number: fetch, classify, and hand spam to the
+  // deletions. Writes the message's failure line; throws when the account
+  // is to end (the message store or the deletions failed).
+  MessageOutcome CheckMessage(const CheckSettings &settings, MailboxWalk &walk);
+  // CheckMessage's part after the content came: classify and act.
+  MessageOutcome ExamineMessage(const CheckSettings &settings, MailboxWalk &walk,
+                                const std::string &number, const std::string &msgId);
+  // Whether a message with that Message-Id was examined before, in an
+  // earlier check or in this one.
+  bool SeenBefore(const std::string &number, const std::string &msgId, const MailboxWalk &walk);
+  // A failed fetch of the current message: its failure line, and the end of
+  // the walk when the connection is gone. Returns `outcome`, or Stopped when
+  // the user's stop broke the fetch (no failure then).
+  MessageOutcome FetchFailed(MailboxWalk &walk, const std::string &line, MessageOutcome outcome);
+  // After the walk: the stop's line, then, when the account was checked
+  // whole, forgetting what left the mailbox and the summary line.
+  void FinishWalk(std::int32_t total, const CheckSettings &settings, MailboxWalk &walk,
+                  bool confirmed);
+  // The plain line of a stop before the messages were walked.
+  void StoppedEarly();
   void SetProgressMax(std::int32_t max);
   void StepProgress();
   void ShowStatus(const std::string &text);

@@ -1,8 +1,8 @@
 #pragma once
-// What a resend shows on the user-interface thread: the resend progress
-// dialog's status label. Every call comes on the user-interface thread
+// What a resend shows on the user-interface thread: how far the sending of
+// the message has come. Every call comes on the user-interface thread
 // (through Dispatcher::Synchronize, while the sending thread waits); the
-// interface implements it with the dialog, tests with a recorder.
+// interface implements it, tests with a recorder.
 
 #include <string>
 
@@ -11,7 +11,8 @@ namespace qnf {
 class SendHost {
  public:
   virtual ~SendHost() = default;
-  // lblStatus: the status text the send has reached.
+  // The step the resend has reached, one line of text ("Connecting to SMTP
+  // server", "Sending message", "Disconnecting connection").
   virtual void ShowSendStatus(const std::string &text) = 0;
 };
 

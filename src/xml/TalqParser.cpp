@@ -198,34 +198,125 @@ bool AnOuterElementCloses(const TalqElement *pEntry, const char *lpszEndName, in
   return false;
 }
 
+// What a step of ParseContent leaves it to do: read on, or return 0 (the
+// parse stops here or the text ended) or 1 (the element was closed).
+enum class Next { Read, Stop, Closed };
+
+// Damage met in the stretch that begins at lpszFrom: a salvaging read
+// resumes after it, a plain parse stops.
+Next ResumeOrStop(TalqParseState *pState, const char *lpszFrom) {
+  return Resume(pState, lpszFrom) ? Next::Read : Next::Stop;
+}
+
+// Damage that gives up the open text run with it, when there is one, else
+// the stretch from lpszOtherwise.
+Next GiveUpRun(TalqParseState *pState, const char *&lpszRun, const char *lpszOtherwise) {
+  const char *lpszFrom = lpszRun ? lpszRun : lpszOtherwise;
+  lpszRun = nullptr;
+  return ResumeOrStop(pState, lpszFrom);
+}
+
+// After a child element was read whole: an end tag it met that closes an
+// element further out closes this one too, and the pending end tag is
+// spent on the element whose name it carries.
+Next AfterChild(TalqParseState *pState, const TalqElement *pEntry, bool bRoot) {
+  if (pState->nPendingEndLength <= 0) return Next::Read;
+  if (bRoot) {
+    pState->nError = TalqErrUnmatched;
+    return Next::Stop;
+  }
+  if (EndTagCloses(pState->lpszPendingEnd, pState->nPendingEndLength, pEntry->lpszName)) {
+    pState->lpszPendingEnd = nullptr;
+    pState->nPendingEndLength = 0;
+  }
+  return Next::Closed;
+}
+
+// A child element, from the name after its "<" or "<?" (`open`).
+Next ReadChild(TalqParseState *pState, TalqElement *pEntry, const TalqToken &open, bool bRoot) {
+  TalqToken name = TalqNextToken(pState);
+  if (name.nKind != TalqTokWord) {
+    pState->nError = TalqErrTagName;
+    return ResumeOrStop(pState, open.lpszStart);
+  }
+  // Deeper than allowed, a plain parse stops. A salvaging read keeps an
+  // element there that holds nothing, and passes over the start tag of one
+  // that would hold something, reading what it holds at the same depth: no
+  // element read whole is lost below the limit.
+  const bool bTooDeep = pState->nDepth >= TalqMaxDepth;
+  if (bTooDeep && !pState->bSalvage) {
+    pState->nError = TalqErrDepth;
+    return Next::Stop;
+  }
+  TalqElement *pChild = TalqAdoptElement(pEntry, CopyToken(name, name.nLength),
+                                         open.nKind == TalqTokDeclOpen ? 1u : 0u, nGrowBy);
+  ++pState->nDepth;
+  int nResult = bTooDeep ? ParseTag(pState, pChild) : TalqParseElement(pState, pChild);
+  --pState->nDepth;
+  if (bTooDeep && nResult == 2) {
+    NoteDamage(pState, TalqErrDepth);
+    TalqDropLastEntry(pEntry);
+    return Next::Read;
+  }
+  if (!nResult) {
+    // Damage in its start tag drops the child; damage inside its content
+    // was passed over there, so this is the end of the text.
+    if (pState->bSalvage && pState->pOpenTag == pChild && Stopped(pState)) {
+      pState->pOpenTag = nullptr;
+      TalqDropLastEntry(pEntry);
+      if (Resume(pState, open.lpszStart)) return Next::Read;
+    }
+    return Next::Stop;
+  }
+  return AfterChild(pState, pEntry, bRoot);
+}
+
+// An end tag, from the name after its "</" (`open`).
+Next ReadEndTag(TalqParseState *pState, const TalqElement *pEntry, const TalqToken &open, bool bRoot) {
+  TalqToken name = TalqNextToken(pState);
+  if (name.nKind != TalqTokWord || TalqNextToken(pState).nKind != TalqTokClose) {
+    pState->nError = TalqErrEndTag;
+    return ResumeOrStop(pState, open.lpszStart);
+  }
+  const bool bCloses = !bRoot && EndTagCloses(name.lpszStart, name.nLength, pEntry->lpszName);
+  // A salvaging read passes over an end tag that closes nothing open,
+  // rather than let it close every element up to the top.
+  if (bRoot || (!bCloses && pState->bSalvage && !AnOuterElementCloses(pEntry, name.lpszStart, name.nLength))) {
+    pState->nError = TalqErrUnmatched;
+    return ResumeOrStop(pState, open.lpszStart);
+  }
+  if (!bCloses) {
+    pState->lpszPendingEnd = name.lpszStart;
+    pState->nPendingEndLength = name.nLength;
+  }
+  return Next::Closed;
+}
+
 // Reads what is inside an element (or at the top level) up to its end.
 // Where a plain parse stops at damage, a salvaging one resumes (Resume) in
 // this same element.
 int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
   const bool bRoot = pState->nDepth == 0;
+  // Where the text now being read began; null between texts.
   const char *lpszRun = nullptr;
   for (;;) {
     // Where a quoted value that never closes began, for a salvaging read.
     const char *lpszBefore = pState->lpszInput + pState->nPosition;
     TalqToken token = TalqNextToken(pState);
+    Next next = Next::Read;
     switch (token.nKind) {
       case TalqTokEnd:
-        if (Stopped(pState)) {
-          const char *lpszFrom = lpszRun ? lpszRun : lpszBefore;
-          lpszRun = nullptr;
-          if (Resume(pState, lpszFrom)) break;
+        if (!Stopped(pState)) {
+          if (bRoot && !lpszRun) pState->bEndedAtTop = 1;
           return 0;
         }
-        if (bRoot && !lpszRun) pState->bEndedAtTop = 1;
-        return 0;
+        next = GiveUpRun(pState, lpszRun, lpszBefore);
+        break;
       case TalqTokQuoted:
         if (!lpszRun) lpszRun = token.lpszStart;
         if (TakesInATag(pState, token)) {
           pState->nError = TalqErrSwallowed;
-          const char *lpszFrom = lpszRun;
-          lpszRun = nullptr;
-          if (Resume(pState, lpszFrom)) break;
-          return 0;
+          next = GiveUpRun(pState, lpszRun, token.lpszStart);
         }
         break;
       case TalqTokWord:
@@ -233,94 +324,24 @@ int ParseContent(TalqParseState *pState, TalqElement *pEntry) {
         if (!lpszRun) lpszRun = token.lpszStart;
         break;
       case TalqTokOpen:
-      case TalqTokDeclOpen: {
+      case TalqTokDeclOpen:
         CloseTextRun(pEntry, lpszRun, token.lpszStart);
-        TalqToken name = TalqNextToken(pState);
-        if (name.nKind != TalqTokWord) {
-          pState->nError = TalqErrTagName;
-          if (Resume(pState, token.lpszStart)) break;
-          return 0;
-        }
-        // Deeper than allowed, a plain parse stops. A salvaging read keeps
-        // an element there that holds nothing, and passes over the start
-        // tag of one that would hold something, reading what it holds at
-        // the same depth: no element read whole is lost below the limit.
-        const bool bTooDeep = pState->nDepth >= TalqMaxDepth;
-        if (bTooDeep && !pState->bSalvage) {
-          pState->nError = TalqErrDepth;
-          return 0;
-        }
-        TalqElement *pChild = TalqAdoptElement(pEntry, CopyToken(name, name.nLength),
-                                               token.nKind == TalqTokDeclOpen ? 1u : 0u, nGrowBy);
-        ++pState->nDepth;
-        int nResult = bTooDeep ? ParseTag(pState, pChild) : TalqParseElement(pState, pChild);
-        --pState->nDepth;
-        if (bTooDeep && nResult == 2) {
-          NoteDamage(pState, TalqErrDepth);
-          TalqDropLastEntry(pEntry);
-          break;
-        }
-        if (!nResult) {
-          // Damage in its start tag drops the child; damage inside its
-          // content was passed over there, so this is the end of the text.
-          if (pState->bSalvage && pState->pOpenTag == pChild && Stopped(pState)) {
-            pState->pOpenTag = nullptr;
-            TalqDropLastEntry(pEntry);
-            if (Resume(pState, token.lpszStart)) break;
-          }
-          return 0;
-        }
-        if (pState->nPendingEndLength > 0) {
-          if (bRoot) {
-            pState->nError = TalqErrUnmatched;
-            return 0;
-          }
-          if (EndTagCloses(pState->lpszPendingEnd, pState->nPendingEndLength, pEntry->lpszName)) {
-            pState->lpszPendingEnd = nullptr;
-            pState->nPendingEndLength = 0;
-          }
-          return 1;
-        }
+        next = ReadChild(pState, pEntry, token, bRoot);
         break;
-      }
-      case TalqTokEndOpen: {
+      case TalqTokEndOpen:
         CloseTextRun(pEntry, lpszRun, token.lpszStart);
-        TalqToken name = TalqNextToken(pState);
-        if (name.nKind != TalqTokWord || TalqNextToken(pState).nKind != TalqTokClose) {
-          pState->nError = TalqErrEndTag;
-          if (Resume(pState, token.lpszStart)) break;
-          return 0;
-        }
-        const bool bCloses = !bRoot && EndTagCloses(name.lpszStart, name.nLength, pEntry->lpszName);
-        // A salvaging read passes over an end tag that closes nothing open,
-        // rather than let it close every element up to the top.
-        if (bRoot || (!bCloses && pState->bSalvage && !AnOuterElementCloses(pEntry, name.lpszStart, name.nLength))) {
-          pState->nError = TalqErrUnmatched;
-          if (Resume(pState, token.lpszStart)) break;
-          return 0;
-        }
-        if (!bCloses) {
-          pState->lpszPendingEnd = name.lpszStart;
-          pState->nPendingEndLength = name.nLength;
-        }
-        return 1;
-      }
+        next = ReadEndTag(pState, pEntry, token, bRoot);
+        break;
       case TalqTokVerbatim:
         CloseTextRun(pEntry, lpszRun, token.lpszStart);
-        if (!TalqReadVerbatim(pState, pEntry, token.pDelimiters)) {
-          if (Resume(pState, token.lpszStart)) break;
-          return 0;
-        }
+        if (!TalqReadVerbatim(pState, pEntry, token.pDelimiters)) next = ResumeOrStop(pState, token.lpszStart);
         break;
       default:  // ">" or "/>" outside a tag
         pState->nError = TalqErrToken;
-        {
-          const char *lpszFrom = lpszRun ? lpszRun : token.lpszStart;
-          lpszRun = nullptr;
-          if (Resume(pState, lpszFrom)) break;
-        }
-        return 0;
+        next = GiveUpRun(pState, lpszRun, token.lpszStart);
+        break;
     }
+    if (next != Next::Read) return next == Next::Closed ? 1 : 0;
   }
 }
 

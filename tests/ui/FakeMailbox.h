@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "config/EmailAccount.h"
 #include "engine/ThreadCheckMsg.h"
 #include "mail/MailConnection.h"
 #include "platform/message/MailMessage.h"
@@ -100,8 +101,8 @@ class FakeCheckThread : public qnf::ThreadCheckMsg {
   }
 
  protected:
-  std::unique_ptr<qnf::MailConnection> CreateConnection(int) override {
-    auto it = boxes_.find(GetAttributeText(AccountElement, "DESCRIPTION"));
+  std::unique_ptr<qnf::MailConnection> CreateConnection(qnf::MailServerType) override {
+    auto it = boxes_.find(qnf::ReadEmailAccount(AccountElement).Description);
     if (it == boxes_.end()) return nullptr;
     return std::make_unique<FakeConnection>(*it->second);
   }

@@ -241,8 +241,8 @@ class GatewayCheck : public qnf::ThreadCheckMsg {
   ~GatewayCheck() override { WaitFor(); }
 
  protected:
-  std::unique_ptr<qnf::MailConnection> CreateConnection(int serverType) override {
-    auto connection = ThreadCheckMsg::CreateConnection(serverType);
+  std::unique_ptr<qnf::MailConnection> CreateConnection(qnf::MailServerType type) override {
+    auto connection = ThreadCheckMsg::CreateConnection(type);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!std::filesystem::exists(Marker) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::yield();

@@ -186,8 +186,7 @@ class FakeCheck : public qnf::ThreadCheckMsg {
   ~FakeCheck() override { WaitFor(); }
 
  protected:
-  std::unique_ptr<MailConnection> CreateConnection(int serverType) override {
-    if (serverType < 0 || serverType > 3) return nullptr;
+  std::unique_ptr<MailConnection> CreateConnection(MailServerType) override {
     return std::make_unique<FakeConnection>(Box);
   }
 
