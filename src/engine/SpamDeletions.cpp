@@ -107,9 +107,16 @@ SpamDeletions::Outcome SpamDeletions::Add(std::int64_t number, const MailMessage
   try {
     deleted = connection_.Delete();
   } catch (const std::exception &e) {
-    // A DELE that broke off is never committed: no QUIT follows it (the
-    // connection is gone, or the stop held its QUIT back), so the message
-    // stays on the server and its copy goes.
+    // A DELE that the stop broke off, but that went out before the stop's
+    // goodbye, which the stop allowed once it had secured this copy too: the
+    // server commits it with the others, so it stays marked and is listed.
+    if (terminated_.load() && connection_.LastDeletionSent() && connection_.CommitAsked()) {
+      std::lock_guard<std::mutex> lock(markedLock_);
+      if (!marked_.empty() && marked_.back().Secured) return Outcome::Stopped;
+    }
+    // Any other DELE that broke off is never committed: no QUIT follows it
+    // (the connection is gone, or the stop held its QUIT back), so the
+    // message stays on the server and its copy goes.
     unmark();
     Drop({spam});
     if (terminated_.load()) return Outcome::Stopped;
@@ -158,6 +165,14 @@ bool SpamDeletions::Settle() {
     results = connection_.DeleteQueued();
     if (results.size() != batch.size())
       throw std::logic_error("The connection answered for another number of deletions.");
+  } catch (const NothingSent &e) {
+    // No message of the batch was flagged (a stop or the connection's loss
+    // came before the command): they stay on the server, their copies go.
+    Drop(batch);
+    if (terminated_.load()) return true;
+    for (const Spam &message : batch)
+      log_(Numbered(message.Number) + " deleting failed.[" + e.what() + "]", LogKind::Failure);
+    throw;
   } catch (const std::exception &e) {
     // As when one deletion breaks off: each may have reached the server,
     // so each copy is kept and listed, and its entry stays unconfirmed.
@@ -343,6 +358,7 @@ bool SpamDeletions::End() {
   {
     std::lock_guard<std::mutex> lock(markedLock_);
     marked.swap(marked_);
+    ending_ = true;
   }
   if (!marked.empty()) {
     try {
@@ -372,8 +388,24 @@ bool SpamDeletions::End() {
   connection_.LastError.clear();
   const bool committed = connection_.CommitDeletions();
   if (committed) ReachCheckPoint(CheckPoint::SessionCommitted);
-  // The marked copies are listed whatever the reply: their deletions may
-  // have taken effect, and a listed copy serves the next check again.
+  // No goodbye went out (a stop that had to hold it back, a close without
+  // a word): the server commits nothing, so the messages are there and the
+  // copies go.
+  if (!committed && !marked.empty() && !connection_.CommitAsked()) {
+    Drop(marked);
+    WriteSeen();
+    if (terminated_.load()) return true;
+    const std::string why = connection_.LastError;
+    log_("The session ended before its deletions could be committed; the " +
+             std::to_string(marked.size()) +
+             " message(s) stay on the server and are examined again at the next check." +
+             (why.empty() ? std::string() : "[" + why + "]"),
+         LogKind::Failure);
+    return false;
+  }
+  // Otherwise the marked copies are listed whatever the reply: their
+  // deletions may have taken effect, and a listed copy serves the next
+  // check again.
   const Listing listing = List(marked, nullptr, "");
   for (std::size_t i = 0; i < marked.size(); ++i)
     if (listing.Listed[i]) deleted_.push_back(marked[i].Pending);
@@ -415,11 +447,16 @@ bool SpamDeletions::End() {
   return true;
 }
 
-void SpamDeletions::Stop(const std::function<void()> &disconnect) {
+void SpamDeletions::Stop(const std::function<void()> &disconnect,
+                         const std::function<void()> &breakOff) {
   // Held through the goodbye: no message is marked between the barrier and
   // it, so the goodbye commits only deletions whose copies are secured.
   WaitForCopies();
   std::lock_guard<std::mutex> lock(markedLock_);
+  if (ending_) {
+    breakOff();
+    return;
+  }
   if (atCommit_ && !marked_.empty() && unwritten_.empty()) {
     try {
       SecureHere(marked_);

@@ -123,8 +123,11 @@ class SpamDeletions {
   // marked so far and, once they are, lets the goodbye commit their
   // deletions; then runs `disconnect`, the connection's Disconnect (which
   // writes that goodbye). When they cannot be secured, the goodbye commits
-  // nothing.
-  void Stop(const std::function<void()> &disconnect);
+  // nothing. Once End has taken the marked messages, End secures and
+  // commits them itself: the stop then only runs `breakOff`, which breaks
+  // an exchange the end waits on (MailConnection::BreakOperation), so that
+  // no quiet disconnect ends the session without its commit.
+  void Stop(const std::function<void()> &disconnect, const std::function<void()> &breakOff);
 
   // The messages deleted and stored (listed) so far.
   std::int32_t Stored() const { return stored_; }
@@ -190,6 +193,7 @@ class SpamDeletions {
   // Marked for the commit; the stop works on it too.
   std::mutex markedLock_;
   std::vector<Spam> marked_;
+  bool ending_ = false;  // End took marked_ (under markedLock_)
   // Listed, their deletions confirmed once the session ends.
   std::vector<MessageStore::PendingMessage> deleted_;
   std::vector<Seen> seen_;

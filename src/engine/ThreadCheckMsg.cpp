@@ -448,7 +448,7 @@ void ThreadCheckMsg::StopCheck() {
   // Deletions that take effect only at the session's goodbye are committed
   // by the stop's goodbye once their copies are on the disk.
   if (Deletions)
-    Deletions->Stop([this] { Connection->Disconnect(); });
+    Deletions->Stop([this] { Connection->Disconnect(); }, [this] { Connection->BreakOperation(); });
   else if (Connection)
     Connection->Disconnect();
 }

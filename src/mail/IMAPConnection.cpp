@@ -92,7 +92,13 @@ std::vector<MailConnection::Deletion> IMAPConnection::DeleteQueued() {
     ids.push_back(byUid ? queued[i].Uid : queued[i].Number);
     sent.push_back(i);
   }
-  const std::vector<bool> confirmed = client_->StoreDeletedSet(ids, byUid);
+  std::vector<bool> confirmed;
+  try {
+    confirmed = client_->StoreDeletedSet(ids, byUid);
+  } catch (const std::exception &e) {
+    if (!ids.empty() && !client_->CommandWritten()) throw NothingSent(e.what());
+    throw;
+  }
   std::vector<Deletion> results(queued.size(), Deletion::Unconfirmed);
   for (std::size_t k = 0; k < sent.size(); ++k)
     if (confirmed[k]) results[sent[k]] = Deletion::Done;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@ struct TalqElement;
 namespace qnf {
 
 class MailMessage;
+
+// DeleteQueued's failure before its command went out.
+class NothingSent : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class MailConnection {
  public:
@@ -33,6 +40,10 @@ class MailConnection {
   // size of 2^31 or more never wraps negative.
   virtual std::int64_t MessageSize() = 0;
   virtual void Disconnect() = 0;
+  // Any thread: when an operation is blocked on the checking thread, makes
+  // it fail at once, as a Disconnect then does; otherwise nothing, so the
+  // checking thread may still end the session its own way.
+  virtual void BreakOperation() {}
   virtual void Next() = 0;
   virtual bool Delete() = 0;                               // throws on failure
 
@@ -66,6 +77,16 @@ class MailConnection {
   // so the goodbye of a Disconnect (also a stop's) may commit their
   // deletions. Nothing where deletions take effect at once.
   virtual void AllowCommit() {}
+  // Where deletions take effect at the commit: whether the session's commit
+  // was asked for (a goodbye went out, from CommitDeletions, a Disconnect
+  // or a stop), so that the server commits the deletions sent before it,
+  // whatever became of its answer. When not, a session that is over has
+  // committed nothing. True where deletions take effect at once.
+  virtual bool CommitAsked() const { return true; }
+  // Where deletions take effect at the commit: whether the last Delete's
+  // command went out, even when its answer was not read (a stop came), so
+  // that a commit asked for after it commits that deletion too.
+  virtual bool LastDeletionSent() const { return false; }
 
   // Deleting several messages in one exchange, where deletions take effect
   // at once: QueueDeletion remembers the current message, DeleteQueued
@@ -85,7 +106,9 @@ class MailConnection {
   };
   // One result per queued message, in the order queued. Throws, as Delete
   // does, when the exchange failed; what became of each message is then
-  // unknown.
+  // unknown, but for NothingSent: the exchange's command never went out
+  // (a stop or the connection's loss came first), so no message of it is
+  // flagged.
   virtual std::vector<Deletion> DeleteQueued() {
     return {Delete() ? Deletion::Done : Deletion::Refused};
   }

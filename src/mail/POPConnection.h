@@ -44,6 +44,8 @@ class POPConnection : public ProtocolConnection {
   bool Delete() override;
   DeletionTiming DeletionsTakeEffect() const override { return DeletionTiming::AtCommit; }
   void AllowCommit() override { client_->AllowCommit(); }
+  bool CommitAsked() const override { return client_->QuitSent(); }
+  bool LastDeletionSent() const override { return client_->LastDeletionSent(); }
 
   // The POP3 client, which the checking thread tells to try a refused
   // connection again while the gateway starts.

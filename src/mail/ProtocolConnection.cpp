@@ -37,6 +37,13 @@ void ProtocolConnection::Disconnect() {
   CloseSession();
 }
 
+void ProtocolConnection::BreakOperation() {
+  std::unique_lock<std::mutex> lock(operation_, std::try_to_lock);
+  if (lock.owns_lock()) return;
+  stopped_.store(true);
+  StopSession();
+}
+
 bool ProtocolConnection::CommitDeletions() {
   std::lock_guard<std::mutex> lock(operation_);
   return CommitSession();

@@ -21,6 +21,7 @@ class ProtocolConnection : public MailConnection {
  public:
   bool Connect() override;
   void Disconnect() override;
+  void BreakOperation() override;
   void Next() override;
   // The session was opened and its transport is gone since, not by a
   // Disconnect or a stop.

@@ -108,7 +108,9 @@ ImapResponse Imap4Client::Finish(const std::string &tag, const std::string &what
 
 ImapResponse Imap4Client::Run(const std::string &command, const UntaggedHandler &onUntagged) {
   const std::string tag = NextTag();
+  commandWritten_ = false;
   socket_.WriteLine(tag + " " + command);
+  commandWritten_ = true;
   return Finish(tag, command, onUntagged);
 }
 

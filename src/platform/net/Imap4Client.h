@@ -83,6 +83,9 @@ class Imap4Client {
   // reply. A UID command may bring news of messages expunged meanwhile by
   // another client: see OnExpunge.
   std::vector<bool> StoreDeletedSet(const std::vector<std::int64_t> &ids, bool byUid);
+  // Whether the command of the last exchange went out whole, also when the
+  // exchange failed after (a failure before it leaves the server as it was).
+  bool CommandWritten() const { return commandWritten_; }
   // The numbers as an IMAP4 sequence set, ascending, runs written as
   // ranges: {7, 3, 4, 5} gives "3:5,7". Exposed for tests.
   static std::string SequenceSet(std::vector<std::int64_t> ids);
@@ -146,6 +149,7 @@ class Imap4Client {
   ImapResponseReader reader_;
   std::atomic<unsigned> tagCounter_{0};
   std::string byeText_;
+  bool commandWritten_ = false;  // the last Run's command went out
 };
 
 }  // namespace qnf

@@ -63,6 +63,9 @@ void Pop3Client::ConnectOver(int fd) {
 }
 
 void Pop3Client::LogIn(const std::function<void()> &open) {
+  // A new session: nothing of it sent yet.
+  quitSent_.store(false);
+  deletionSent_.store(false);
   // USER and PASS carry their argument to the end of the line: a line break
   // in either would make the rest a command of its own. (Nothing of the
   // password is in this text, and masking the pieces of such a password
@@ -174,11 +177,14 @@ void Pop3Client::Delete(std::int64_t number) {
   Masked([&] {
     const std::string line = "DELE " + std::to_string(number);
     std::string reply;
-    // Before the line goes: a stop from now on commits nothing.
+    // Before the line goes: a stop from now on commits nothing, until the
+    // caller allows it again.
     commitHeld_.store(true);
+    deletionSent_.store(false);
     try {
       // A DELE that could not be written leaves nothing unanswered.
       socket_.WriteLine(line, true);
+      deletionSent_.store(true);
       reply = std::string(Status("reply to " + line, Reply::SingleLine));
     } catch (...) {
       socket_.ReleaseGoodbye();
@@ -195,6 +201,7 @@ void Pop3Client::Quit() {
   if (socket_.IsOpen() && !commitHeld_.load()) {
     try {
       socket_.WriteLine("QUIT");
+      quitSent_.store(true);
     } catch (const NetError &) {
     }
   }
@@ -209,6 +216,7 @@ bool Pop3Client::QuitAndConfirm(std::string *why) {
       // Withheld: a stop then writes no second QUIT, and tells that the
       // reply read since must not be trusted.
       socket_.WriteLine("QUIT", true);
+      quitSent_.store(true);
       const std::string_view reply = socket_.ReadLine();
       confirmed = IsOk(reply);
       if (!confirmed) failure = NetError(reply).what();
@@ -225,6 +233,15 @@ bool Pop3Client::QuitAndConfirm(std::string *why) {
   return confirmed;
 }
 
-void Pop3Client::Stop() { socket_.Stop(commitHeld_.load() ? "" : "QUIT"); }
+void Pop3Client::Stop() {
+  // A QUIT of QuitAndConfirm's is under way: no second one.
+  if (quitSent_.load()) {
+    socket_.Stop("");
+    return;
+  }
+  // Allowed, the QUIT may follow an unanswered DELE: its copy is secured.
+  const bool allowed = !commitHeld_.load();
+  socket_.Stop(allowed ? "QUIT" : "", allowed);
+}
 
 }  // namespace qnf

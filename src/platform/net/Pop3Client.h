@@ -89,10 +89,18 @@ class Pop3Client {
   // otherwise, with why in *why when given. Closes the connection in every
   // case. Never throws.
   bool QuitAndConfirm(std::string *why = nullptr);
-  // Any thread: writes QUIT (not while a DELE is unanswered, nor while
-  // deletions are held back) without reading, then shuts the connection
+  // Any thread: writes QUIT (not while deletions are held back; while a
+  // DELE is unanswered only when AllowCommit came after it, which says its
+  // copy is on the disk too) without reading, then shuts the connection
   // down. Final for this object.
   void Stop();
+  // Any thread: a QUIT went out in this session (from Quit, QuitAndConfirm
+  // or Stop), so the server commits the deletions sent before it, whether
+  // or not its reply was read.
+  bool QuitSent() const { return quitSent_.load() || socket_.GoodbyeSent(); }
+  // Any thread: the last Delete wrote its DELE (whatever became of its
+  // reply): a QUIT after it commits that deletion too.
+  bool LastDeletionSent() const { return deletionSent_.load(); }
   // Owner: closes without a word.
   void Close() { socket_.Close(); }
 
@@ -122,6 +130,8 @@ class Pop3Client {
   TcpSocket socket_;
   // A DELE was sent since the session began or since the last AllowCommit.
   std::atomic<bool> commitHeld_{false};
+  std::atomic<bool> quitSent_{false};      // by Quit or QuitAndConfirm
+  std::atomic<bool> deletionSent_{false};  // the last Delete's DELE was written
 };
 
 }  // namespace qnf

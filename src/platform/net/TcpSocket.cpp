@@ -355,7 +355,7 @@ void TcpSocket::ReadExact(std::uint64_t count, std::string *out) {
   }
 }
 
-void TcpSocket::Stop(std::string_view goodbyeLine) {
+void TcpSocket::Stop(std::string_view goodbyeLine, bool despiteWithheld) {
   std::lock_guard<std::mutex> lock(fdMutex_);
   if (stopped_.exchange(true)) return;
   if (wakeFd_ >= 0) {
@@ -364,12 +364,14 @@ void TcpSocket::Stop(std::string_view goodbyeLine) {
   }
   if (fd_ < 0) return;
   std::unique_lock<std::timed_mutex> writeLock(writeMutex_, std::defer_lock);
-  if (writeLock.try_lock_for(kStopWriteWait) && !goodbyeWithheld_ && !goodbyeLine.empty()) {
+  if (writeLock.try_lock_for(kStopWriteWait) && (despiteWithheld || !goodbyeWithheld_) &&
+      !goodbyeLine.empty()) {
     std::string text(goodbyeLine);
     text += "\r\n";
     // Never blocks: a full send buffer cuts the goodbye short rather than
     // holding up the thread that stops.
-    (void)!send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = send(fd_, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent == static_cast<ssize_t>(text.size())) goodbyeSent_.store(true);
   }
   shutdown(fd_, SHUT_RDWR);
 }

@@ -99,12 +99,16 @@ class TcpSocket {
   void ReadExact(std::uint64_t count, std::string *out);
 
   // Callable from any thread. Writes `goodbyeLine` (when not empty, when
-  // connected and when no withheld command is pending) and CR LF without
-  // reading any reply, then shuts the socket down. Waits for the write lock
-  // at most a short while; a writer stuck on a full send buffer does not
-  // hold the stop up. Later calls do nothing.
-  void Stop(std::string_view goodbyeLine);
+  // connected and when no withheld command is pending, unless
+  // `despiteWithheld`) and CR LF without reading any reply, then shuts the
+  // socket down. Waits for the write lock at most a short while; a writer
+  // stuck on a full send buffer does not hold the stop up. Later calls do
+  // nothing.
+  void Stop(std::string_view goodbyeLine, bool despiteWithheld = false);
   bool Stopped() const { return stopped_.load(); }
+  // The stop wrote its goodbye line whole (after every line written before
+  // it).
+  bool GoodbyeSent() const { return goodbyeSent_.load(); }
 
   // Owner only: closes the descriptor. The object can connect again unless
   // it was stopped.
@@ -136,6 +140,7 @@ class TcpSocket {
   int fd_ = -1;
   int wakeFd_ = -1;  // eventfd that interrupts a connect in progress
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> goodbyeSent_{false};  // a stop wrote its goodbye line
 
   std::timed_mutex writeMutex_;
   bool goodbyeWithheld_ = false;  // under writeMutex_

@@ -149,6 +149,12 @@ class FakeConnection : public MailConnection {
     return results;
   }
   void AllowCommit() override { Box.CommitAllowed = true; }
+  // A goodbye that may commit went out: the commit's, or a disconnect's
+  // once allowed.
+  bool CommitAsked() const override {
+    return Box.Timing == DeletionTiming::AtOnce || Box.Commits > 0 ||
+           (Box.Disconnected && Box.CommitAllowed);
+  }
   void Disconnect() override {
     if (Box.OnDisconnect) Box.OnDisconnect();
     std::lock_guard<std::mutex> lock(Box.Lock);

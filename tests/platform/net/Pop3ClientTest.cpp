@@ -536,6 +536,40 @@ TEST(Pop3Client, AfterADeletionOnlyAnAllowedGoodbyeCommits) {
     ASSERT_TRUE(s.server.WaitFinished(kServerWait));
     const std::vector<std::string> lines = s.server.ReceivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), c.quitSent ? 1 : 0);
+    EXPECT_EQ(s.client.QuitSent(), c.quitSent);
+  }
+}
+
+// A stop while a DELE waits for its answer: held back, no QUIT follows it
+// and the session commits nothing; once the caller allowed the commit
+// after that DELE went (its copy is secured), the QUIT follows it, and the
+// client tells that both went, so the caller counts the deletion as made.
+TEST(Pop3Client, AStopDuringADeletionSendsItsQuitOnlyWhenAllowed) {
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed ? "allowed" : "held back");
+    Session s(LoggedIn({"C: DELE 1", "STALL"}));
+    ASSERT_TRUE(s.started);
+    s.client.Connect();
+    auto deleting = std::async(std::launch::async, [&] {
+      try {
+        s.client.Delete(1);
+        return std::string();
+      } catch (const NetError &e) {
+        return std::string(e.what());
+      }
+    });
+    ASSERT_TRUE(s.server.WaitStalled(kServerWait));
+    EXPECT_TRUE(s.client.LastDeletionSent());
+    if (allowed) s.client.AllowCommit();
+    s.client.Stop();
+    ASSERT_EQ(deleting.wait_for(kServerWait), std::future_status::ready);
+    EXPECT_EQ(deleting.get(), "Connection closed.");
+    s.client.Close();
+    ASSERT_TRUE(s.server.WaitFinished(kServerWait));
+    EXPECT_EQ(s.client.QuitSent(), allowed);
+    EXPECT_EQ(s.client.LastDeletionSent(), true);
+    const std::vector<std::string> lines = s.server.ReceivedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "QUIT"), allowed ? 1 : 0);
   }
 }
 

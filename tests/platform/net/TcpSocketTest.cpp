@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -400,17 +401,22 @@ TEST(TcpSocket, StopFromAnotherThreadEndsABlockedRead) {
   socket.Stop("QUIT");  // a second stop does nothing
 }
 
-TEST(TcpSocket, WithheldGoodbyeIsNotSent) {
-  ScriptedServer server({"C: DELE 1", "STALL"});
-  Start(server);
-  TcpSocket socket;
-  socket.Connect(server.Host(), server.Port(), 5000ms);
-  socket.WriteLine("DELE 1", true);
-  ASSERT_TRUE(server.WaitStalled(kServerWait));
-  socket.Stop("QUIT");
-  EXPECT_FALSE(socket.ReleaseGoodbye());
-  ASSERT_TRUE(server.WaitFinished(kServerWait));
-  EXPECT_EQ(server.Received(), "DELE 1\r\n");
+// A withheld command holds the goodbye back, unless the stop's caller knows
+// it may follow; the socket tells whether it went.
+TEST(TcpSocket, WithheldGoodbyeIsNotSentUnlessTheStopSaysSo) {
+  for (const bool despite : {false, true}) {
+    ScriptedServer server({"C: DELE 1", "STALL"});
+    Start(server);
+    TcpSocket socket;
+    socket.Connect(server.Host(), server.Port(), 5000ms);
+    socket.WriteLine("DELE 1", true);
+    ASSERT_TRUE(server.WaitStalled(kServerWait));
+    socket.Stop("QUIT", despite);
+    EXPECT_FALSE(socket.ReleaseGoodbye());
+    EXPECT_EQ(socket.GoodbyeSent(), despite);
+    ASSERT_TRUE(server.WaitFinished(kServerWait));
+    EXPECT_EQ(server.Received(), despite ? "DELE 1\r\nQUIT\r\n" : "DELE 1\r\n");
+  }
 }
 
 TEST(TcpSocket, WritingToAPeerThatLeftFailsWithoutSigpipe) {
