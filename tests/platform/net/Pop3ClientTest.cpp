@@ -559,7 +559,11 @@ TEST(Pop3Client, AStopDuringADeletionSendsItsQuitOnlyWhenAllowed) {
       }
     });
     ASSERT_TRUE(s.server.WaitStalled(kServerWait));
-    EXPECT_TRUE(s.client.LastDeletionSent());
+    // The server may read the line before the writing thread has noted it.
+    const auto until = std::chrono::steady_clock::now() + kServerWait;
+    while (!s.client.LastDeletionSent() && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    ASSERT_TRUE(s.client.LastDeletionSent());
     if (allowed) s.client.AllowCommit();
     s.client.Stop();
     ASSERT_EQ(deleting.wait_for(kServerWait), std::future_status::ready);
